@@ -1,0 +1,74 @@
+#pragma once
+// The shared records of a run. Tables indexed by component (1..NCOMP) or by
+// moving species (1 = the projectile, 1 + i = an atom of component i) keep the
+// physicists' numbering: element 0 of each such array is unused.
+#include <array>
+#include <string>
+
+#include "common/capacities.h"
+
+namespace orba {
+
+// Run options and mode switches, filled by the input reader.
+struct RUNOPT {
+  // Universal scattering function f(t^1/2).
+  int IDSDT = 0;        // 0: LNS form with Lambda, m, q; 1: Burenkov et al function
+  int IDSDT_READ = 0;   // the selector as read
+  double Lambda = 0.0, m = 0.0, q = 0.0;
+  double two_Lambda = 0.0;        // 2*Lambda
+  double one_minus_2m = 0.0;      // 1 - 2*m
+  double two_one_minus_m = 0.0;   // 2*(1 - m)
+  double minus_inv_q = 0.0;       // -1/q
+
+  double Tlim = 5200.0;           // largest initial energy accepted, MeV
+  double par_st1 = 0.1;           // step length as a fraction of the mean free path
+  double par_st2 = 0.05;          // step length as a fraction of E/S
+  int ieveprint = 0;              // non-zero: write the "events" records
+  int keytpka = 1;                // >= 0: logarithmic TPKA sampler, < 0: linear
+  int maxplay = 500000;           // -500000 when keytpka = -1
+  double Maxplay = 500000.0;      // sampler limit as a real
+  int PROFILES_ON = 1;
+  std::string HEADLINE = std::string(80, ' ');
+  char MARK = '#';                // opens every header line of the table files
+
+  int DEDX_MODE = 1;              // 1: SPAR stopping, -1: SRIM stopping files
+  std::array<std::string, MAXSPEC + 1> STOPFILE{};   // per species
+
+  // Joint modes.
+  int JOINT_MODE = 0;             // 1 in joint BCA-MD and in BCA + arc-dpa
+  int ARC_MODE = 0;               // 1 in BCA + arc-dpa
+  std::string MDNAME;             // third word of the target line
+  double Ecrit = 0.0;             // keV
+  int ECRIT_GIVEN = 0;
+  double PartMD = 0.0;            // share of MD events at T = Tcrit
+  double alphaS = 0.0;            // 1/(1 - ln PartMD)
+  double Carc = 0.0, Barc = 0.0;
+  int ARC_SOURCE = 0;             // 1: MD-fitted parameters, 0: systematics
+  std::string MDREF;              // reference text of the MD result set
+  double MD_A = 0.0, MD_B = 0.0, MD_C = 0.0;   // efficiency = MD_A*eMD^MD_B + MD_C*eMD
+  double EMD_LOW = 0.0, EMD_HIGH = 0.0;        // keV
+  double Ed = 0.0;                // run displacement energy of the joint modes, MeV
+
+  // Output file names.
+  std::string OUTNAME1, OUTNAME2, OUTNAME3;
+};
+
+// Projectile and target.
+struct MATERIAL {
+  double Z1 = 0.0, A1 = 0.0;      // projectile charge number and mass (amu)
+  double density = 0.0;           // g/cm3; <= 0 asks for the element's default
+  int NCOMP = 0;
+  std::array<double, MAXCOMP + 1> Z{}, A{}, c{}, Ed{};   // Ed in MeV
+  // Critical energy per species in the joint modes (MeV); -1e6 outside them.
+  std::array<double, MAXSPEC + 1> Tcrit{};
+};
+
+// Initial energies, history counts and start points, entries 1..NE.
+struct ENERGIES {
+  int NE = 0;
+  std::array<double, MAXE + 1> T0{};
+  std::array<int, MAXE + 1> NHIST{};
+  std::array<double, MAXE + 1> X0{}, Y0{}, Z0{}, COSX0{}, COSY0{}, COSZ0{};
+};
+
+}  // namespace orba

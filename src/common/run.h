@@ -1,0 +1,28 @@
+#pragma once
+// The records and files of one run. The driver owns one Run and hands its
+// parts by reference to the routines that read or write them.
+#include "common/console.h"
+#include "common/records.h"
+#include "common/text_file.h"
+
+namespace orba {
+
+// The named output streams of a run.
+struct RunFiles {
+  OutputTextFile inform;     // log of the input and of the set-up
+  OutputTextFile main_out;   // main report
+  OutputTextFile table2;     // second table file
+  OutputTextFile table3;     // third table file
+  OutputTextFile events;     // record file of displacements (a scratch file when off)
+};
+
+struct Run {
+  explicit Run(Console& c) : console(c) {}
+  Console& console;
+  RUNOPT opt;
+  MATERIAL mat;
+  ENERGIES en;
+  RunFiles files;
+};
+
+}  // namespace orba
