@@ -1,0 +1,59 @@
+#pragma once
+// Line images and the word utilities shared by the readers of the input file.
+// A line image has exactly LINE_LEN characters; a word is a run of characters
+// other than the blank, and only the blank separates words (a tab or a comma
+// is an ordinary character here).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/capacities.h"
+
+namespace orba {
+
+class Console;
+class InputTextFile;
+
+// The record as a line image: cut at LINE_LEN columns or padded with blanks.
+std::string line_image(std::string_view record);
+
+// A word field: the word left-justified in LINE_LEN blanks, and its length.
+struct WordField {
+  std::string field;
+  int len = 1;
+  std::string_view word() const { return std::string_view(field).substr(0, len); }
+};
+
+// Skips the comment lines ('!', '*', 'c' or 'C' in column 1) before the next
+// data line and leaves that line to be read next. At the end of the file it
+// stops the run when `stop_at_end` is set, else it returns.
+void SKIP_COMMENTS(InputTextFile& in, bool stop_at_end);
+
+// Reads the next record as a line image (after SKIP_COMMENTS has made sure
+// there is one).
+std::string READ_LINE(InputTextFile& in);
+
+// Blanks the first '!' of the line and everything after it.
+void STRIP_COMMENT(std::string& line);
+
+int NWORDS(std::string_view line);
+
+// The n-th word; a blank field of length 1 when the line has fewer words.
+WordField GET_WORD(std::string_view line, int n);
+
+// Takes the first n words out of the line (blanking them) into n fields.
+std::vector<WordField> SPLIT_WORDS(std::string& line, int n);
+
+// Blanks the first n words in place; the words from n + 1 on stay where they
+// were. Without a word n + 1 it says so on the console and changes nothing.
+void DROP_WORDS(std::string& line, int n, Console& console);
+
+// Position (1-based) of the last non-blank column; 0 for a blank line.
+int LEN_NONBLANK(std::string_view line);
+
+// The text up to its last non-blank character.
+inline std::string_view trimmed(std::string_view s) {
+  return s.substr(0, static_cast<std::size_t>(LEN_NONBLANK(s)));
+}
+
+}  // namespace orba

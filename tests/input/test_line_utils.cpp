@@ -1,0 +1,112 @@
+#include "input/line_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "common/console.h"
+#include "common/fatal.h"
+#include "common/text_file.h"
+#include "support/temp_run.h"
+
+namespace orba {
+namespace {
+
+TEST(LineUtils, LineImageCutsAndPads) {
+  EXPECT_EQ(line_image("ab").size(), 500U);
+  EXPECT_EQ(line_image("ab").substr(0, 3), "ab ");
+  EXPECT_EQ(line_image(std::string(600, 'x')), std::string(500, 'x'));
+}
+
+TEST(LineUtils, WordCount) {
+  struct Case {
+    std::string line;
+    int n;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"26,56", 1},
+      {"26\t56", 1},
+      {"  10 .. 20  x 3", 5},
+      {"a", 1},
+      {std::string(499, ' ') + "w", 1},
+      {"x y", 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NWORDS(line_image(c.line)), c.n) << "[" << c.line << "]";
+}
+
+TEST(LineUtils, GetWord) {
+  const std::string line = line_image("  13  13  Bacon (2000)");
+  EXPECT_EQ(GET_WORD(line, 1).word(), "13");
+  EXPECT_EQ(GET_WORD(line, 3).word(), "Bacon");
+  EXPECT_EQ(GET_WORD(line, 3).len, 5);
+  EXPECT_EQ(GET_WORD(line, 3).field.size(), 500U);
+  const WordField missing = GET_WORD(line_image("one two"), 3);
+  EXPECT_EQ(missing.len, 1);
+  EXPECT_EQ(missing.field, std::string(500, ' '));
+  // The line is not changed.
+  EXPECT_EQ(line, line_image("  13  13  Bacon (2000)"));
+}
+
+TEST(LineUtils, SplitWordsStopsWhenAWordReachesColumn500OrNoWordIsLeft) {
+  std::string ends_at_500 = line_image("a " + std::string(498, 'w'));
+  try {
+    GET_WORD(ends_at_500, 2);
+    FAIL() << "no stop";
+  } catch (const FatalStop& stop) {
+    ASSERT_EQ(stop.lines.size(), 2U);
+    EXPECT_EQ(stop.lines[0], "         ???   lewo");
+    EXPECT_EQ(stop.lines[1], " ERROR !!!          number=   3001");
+    EXPECT_EQ(stop.prompt, "                       press <Enter>...");
+  }
+  // The first word is still taken when the last one reaches column 500.
+  EXPECT_EQ(GET_WORD(ends_at_500, 1).word(), "a");
+
+  std::string blank = line_image("one");
+  try {
+    SPLIT_WORDS(blank, 2);
+    FAIL() << "no stop";
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(stop.lines[1], " ERROR !!!          number=   3000");
+  }
+}
+
+TEST(LineUtils, StripCommentAndLength) {
+  std::string line = line_image("10 .. 20 ! test");
+  STRIP_COMMENT(line);
+  EXPECT_EQ(line, line_image("10 .. 20"));
+  EXPECT_EQ(LEN_NONBLANK(line), 8);
+  EXPECT_EQ(LEN_NONBLANK(line_image("input")), 5);
+  EXPECT_EQ(LEN_NONBLANK(line_image("")), 0);
+}
+
+TEST(LineUtils, DropWords) {
+  std::ostringstream out;
+  std::istringstream in;
+  Console console(out, in);
+  std::string line = line_image("13  13  Bacon (2000)");
+  DROP_WORDS(line, 2, console);
+  EXPECT_EQ(line, line_image("        Bacon (2000)"));
+  EXPECT_EQ(out.str(), "");
+
+  std::string two = line_image("a b");
+  DROP_WORDS(two, 2, console);
+  EXPECT_EQ(two, line_image("a b"));
+  EXPECT_EQ(out.str(), "Alle Woerter koennten nicht entfernt werden !\n");
+}
+
+TEST(LineUtils, SkipCommentsLooksAtColumnOneOnly) {
+  testing::TempDir dir;
+  testing::TempDir::write("f", "! a\n* b\nc c\nC d\n c not a comment\nlast\n");
+  InputTextFile in;
+  ASSERT_TRUE(in.open("f"));
+  SKIP_COMMENTS(in, true);
+  EXPECT_EQ(READ_LINE(in), line_image(" c not a comment"));
+  SKIP_COMMENTS(in, true);
+  EXPECT_EQ(READ_LINE(in), line_image("last"));
+  SKIP_COMMENTS(in, false);  // at the end, without the switch: returns
+  EXPECT_THROW(SKIP_COMMENTS(in, true), FatalStop);
+}
+
+}  // namespace
+}  // namespace orba
