@@ -1,0 +1,23 @@
+#pragma once
+// The run driver: start-up, the loop over initial energies and histories, the end.
+#include <string>
+#include <string_view>
+
+namespace orba {
+
+class Console;
+struct Run;
+
+// The input file named by command-line argument 1: at most 500 characters,
+// trailing blanks dropped, "input" when absent or blank.
+std::string input_file_name(std::string_view argument);
+
+// One whole run in the current directory. Fatal stops leave it as FatalStop.
+void RUN(const std::string& input_name, Run& run);
+
+// The program: runs the input named by `argument` and returns the exit
+// status, 0 after a normal end, 1 after a fatal stop (whose message, prompt
+// and wait for Enter go to the console).
+int run_program(std::string_view argument, Console& console);
+
+}  // namespace orba

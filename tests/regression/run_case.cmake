@@ -1,0 +1,55 @@
+# Runs the program on one case folder in a fresh work folder and compares every
+# file of the case's golden/ folder with what the run wrote. The actual files
+# stay in the work folder; a difference is shown as a diff.
+#   -DORBA=<program> -DCASE=<case folder> -DWORK=<work folder>
+# The case may hold "args" (the command-line argument) and "status" (the
+# expected exit status, 0 when absent). The console output is compared as
+# golden/console.txt when that file exists.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(GLOB inputs LIST_DIRECTORIES false ${CASE}/*)
+foreach(f ${inputs})
+  get_filename_component(n ${f} NAME)
+  if(NOT n STREQUAL "args" AND NOT n STREQUAL "status")
+    file(COPY ${f} DESTINATION ${WORK})
+  endif()
+endforeach()
+
+set(args "input")
+if(EXISTS ${CASE}/args)
+  file(STRINGS ${CASE}/args args)
+endif()
+set(expected_status 0)
+if(EXISTS ${CASE}/status)
+  file(STRINGS ${CASE}/status expected_status)
+endif()
+
+execute_process(COMMAND ${ORBA} ${args}
+                WORKING_DIRECTORY ${WORK}
+                INPUT_FILE /dev/null
+                OUTPUT_FILE ${WORK}/console.txt
+                RESULT_VARIABLE status)
+if(NOT status STREQUAL expected_status)
+  file(READ ${WORK}/console.txt console)
+  message(FATAL_ERROR "exit status ${status}, expected ${expected_status}\n${console}")
+endif()
+
+file(GLOB expected LIST_DIRECTORIES false ${CASE}/golden/*)
+set(failed "")
+foreach(g ${expected})
+  get_filename_component(n ${g} NAME)
+  if(NOT EXISTS ${WORK}/${n})
+    list(APPEND failed ${n})
+    message("missing output file: ${n}")
+    continue()
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${g} ${WORK}/${n} RESULT_VARIABLE differs)
+  if(differs)
+    list(APPEND failed ${n})
+    execute_process(COMMAND diff -u ${g} ${WORK}/${n} OUTPUT_VARIABLE d)
+    message("${n} differs from golden:\n${d}")
+  endif()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "files differing from golden: ${failed} (actual files in ${WORK})")
+endif()
