@@ -59,6 +59,24 @@ struct MATERIAL {
   double density = 0.0;           // g/cm3; <= 0 asks for the element's default
   int NCOMP = 0;
   std::array<double, MAXCOMP + 1> Z{}, A{}, c{}, Ed{};   // Ed in MeV
+
+  // Derived by the run header.
+  double Zeff = 0.0, Aeff = 0.0;  // effective medium: share-weighted Z and A
+  double n0 = 0.0;                // atoms/cm3
+  double EDMIN = 0.0;             // smallest Ed of the target, MeV
+  std::array<double, MAXCOMP + 1> Imean{};   // mean ionisation energy per component, MeV (SPAR)
+
+  // Damage-energy coefficients per species, in the effective medium:
+  // Tdam = T/(1 + c_34 T^(3/4) + c_lin T + c_16 T^(1/6)), T and Tdam in keV.
+  struct TdamCoef {
+    double c_lin = 0.0, c_34 = 0.0, c_16 = 0.0;
+  };
+  std::array<TdamCoef, MAXSPEC + 1> TDAM_COEF{};
+
+  // Pair constants of species s on component k: the largest share of its
+  // energy that s can pass to an atom of k, and the Lindhard energy unit (MeV).
+  std::array<std::array<double, MAXCOMP + 1>, MAXSPEC + 1> ALPHA2{}, ELIND{};
+
   // Critical energy per species in the joint modes (MeV); -1e6 outside them.
   std::array<double, MAXSPEC + 1> Tcrit{};
 };

@@ -1,12 +1,20 @@
 #pragma once
-// The run header: completes the material, opens the main report and the
-// events file and writes their headers.
+// The run header: completes the material (masses, density, shares, effective
+// medium, n0, the smallest Ed), cuts the energy list below it, fills the
+// damage and pair coefficients and the critical energies of the joint modes,
+// opens the main report and the events file and writes their headers.
 #include "common/records.h"
 
 namespace orba {
 
+class Console;
 struct RunFiles;
 
-void RUN_HEADER(RUNOPT& opt, MATERIAL& mat, ENERGIES& en, RunFiles& files);
+void RUN_HEADER(RUNOPT& opt, MATERIAL& mat, ENERGIES& en, RunFiles& files, Console& console);
+
+// The kinetic energy (keV) whose damage energy with coefficients `coef` is
+// Ecrit (keV), by a secant search from Ecrit upwards. A search that passes
+// 1e5 keV stops there with a warning on the console.
+double TCRIT_SEARCH(const MATERIAL::TdamCoef& coef, double Ecrit, Console& console);
 
 }  // namespace orba

@@ -22,12 +22,7 @@ namespace {
 // The effective medium of the scattering tables.
 void write_effective_medium(const MATERIAL& mat, OutputTextFile& inform) {
   static const FortranFormat fmt("(' Z(eff) =',F6.2,'    A(eff)=',F7.2)");
-  double Zeff = 0.0, Aeff = 0.0;
-  for (int i = 1; i <= mat.NCOMP; ++i) {
-    Zeff += mat.c[i] * mat.Z[i];
-    Aeff += mat.c[i] * mat.A[i];
-  }
-  inform.write(fmt({Zeff, Aeff}));
+  inform.write(fmt({mat.Zeff, mat.Aeff}));
 }
 
 // All histories of one initial energy.
@@ -51,7 +46,7 @@ void run_energy(int IE, Run& run) {
 
 void RUN(const std::string& input_name, Run& run) {
   READ_INP(input_name, run.opt, run.mat, run.en, run.files, run.console);
-  RUN_HEADER(run.opt, run.mat, run.en, run.files);
+  RUN_HEADER(run.opt, run.mat, run.en, run.files, run.console);
   write_effective_medium(run.mat, run.files.inform);
 
   for (int IE = 1; IE <= run.en.NE; ++IE) run_energy(IE, run);

@@ -1,0 +1,48 @@
+#pragma once
+// Damage energy by Lindhard's partition (in the Norgett-Robinson-Torrens fit)
+// and the numbers of displaced atoms by the NRT and arc-dpa formulas.
+// Kinetic energies come in MeV; Tdam and the displacement energies inside are
+// in keV.
+#include "common/records.h"
+
+namespace orba {
+
+using TdamCoef = MATERIAL::TdamCoef;
+
+// Coefficients of the damage energy of atom (Z1, A1) moving in medium (Z2, A2).
+TdamCoef LINDHARD_COEF(double Z1, double Z2, double A1, double A2);
+
+// Tdam (keV) of kinetic energy T (MeV):
+//   T'/(1 + c_34 T'^(3/4) + c_lin T' + c_16 T'^(1/6)),  T' = 1000 T.
+double damage_energy(const TdamCoef& coef, double T);
+
+// NRT number of a damage energy (keV) for a displacement energy Ed (MeV):
+// 0 up to E'd, 1 up to 2.5 E'd, then 0.8 Tdam/(2 E'd), with E'd = 1000 Ed.
+double nrt_of_tdam(double Tdam, double Ed);
+
+// The arc-dpa number of a damage energy (keV): the NRT number times
+// (1 - Carc)(h Tdam)^Barc + Carc above 2.5 E'd, with h = 0.8/(2 E'd).
+double arc_dpa_of_tdam(double Tdam, double Ed, double Carc, double Barc);
+
+// NRT number of species `row` at T (MeV) with Ed of component i; Tdam (keV)
+// is left in TDAM_LAST.
+double NRT_COMPONENT(const MATERIAL& mat, int row, int i, double T, double& TDAM_LAST);
+
+// The same with the run displacement energy of the joint modes.
+double NRT_ED(const MATERIAL& mat, const RUNOPT& opt, int row, double T, double& TDAM_LAST);
+
+// NRT number times the arc-dpa efficiency (1 - Carc)(h Tdam)^Barc + Carc,
+// h = 0.8/(2 E'd), above 2.5 E'd; the run Ed, Carc and Barc.
+double ARC_DPA_NUMBER(const MATERIAL& mat, const RUNOPT& opt, int row, double T);
+
+// NRT number from given coefficients and Ed (MeV).
+double NRT_PURE(double Ed, double c_lin, double c_34, double c_16, double T);
+
+// sqrt(x); 0 for a variance made slightly negative by cancellation
+// (-0.9999999 <= x < 0); -100 below.
+double SQRT_GUARDED(double x);
+
+// a/b when b > 0, else 0.
+double RATIO_GUARDED(double a, double b);
+
+}  // namespace orba
