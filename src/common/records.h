@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/capacities.h"
+#include "common/table.h"
 
 namespace orba {
 
@@ -87,6 +88,26 @@ struct ENERGIES {
   std::array<double, MAXE + 1> T0{};
   std::array<int, MAXE + 1> NHIST{};
   std::array<double, MAXE + 1> X0{}, Y0{}, Z0{}, COSX0{}, COSY0{}, COSZ0{};
+};
+
+// Stopping tables: the SRIM tables of each moving species (SRIM mode) and the
+// total and nuclear stopping and the path length on the logarithmic grid
+// EGRID(k) = 10^((k-1)/1000 - 6) MeV.
+struct STOPTAB {
+  std::array<int, MAXSPEC + 1> NSRIM{};   // entries of the SRIM table, zero entry included
+  Table2<double> ZE, ZST, ZR, ZSN;        // (species, n): MeV, MeV/cm, cm, MeV/cm
+  int NMAX = 0;                           // grid points in use
+  Table2<double> STG, SNG, RNG;           // (species, k): MeV/cm, MeV/cm, cm
+};
+
+// Nuclear scattering tables of each pair (moving species s, component i):
+// the rows of the pair's cross-section file and the same columns on the grid.
+struct SCATTAB {
+  Table2<std::string> SLFILE;             // (s, i): name of the pair's file
+  Table2<int> NXS;                        // (s, i): rows kept, zero entry included
+  PairTable<double> XE, XQ2, XQ3, XQ4, XQ5, XQ6;   // (s, i, n), n = 1..NXS
+  // On the grid: XG2 in 1/cm, XG3..XG5 in MeV/cm, XG6 in cm2.
+  PairTable<double> XG2, XG3, XG4, XG5, XG6;
 };
 
 }  // namespace orba

@@ -14,6 +14,7 @@ struct RunFiles {
   OutputTextFile table2;     // second table file
   OutputTextFile table3;     // third table file
   OutputTextFile events;     // record file of displacements (a scratch file when off)
+  OutputTextFile renorm;     // "renorm.sto": SRIM tables rescaled to another isotope
 };
 
 struct Run {
@@ -22,6 +23,8 @@ struct Run {
   RUNOPT opt;
   MATERIAL mat;
   ENERGIES en;
+  STOPTAB stop;
+  SCATTAB scat;
   RunFiles files;
 };
 

@@ -1,0 +1,14 @@
+#pragma once
+// The logarithmic energy grid of the stopping and cross-section tables:
+// EGRID(k) = 10^((k-1)/1000 - 6) MeV, 1000 points per decade from 1 eV. The
+// simulation reads every table at the grid point JE(E) at or below E.
+#include <cmath>
+
+namespace orba {
+
+inline double EGRID(int k) { return std::pow(10.0, (k - 1) / 1000.0 - 6.0); }
+
+// Grid index of an energy (MeV): EGRID(JE) <= E < EGRID(JE + 1).
+inline int JE(double E) { return static_cast<int>(1000.0 * (std::log10(E) + 6.0)) + 1; }
+
+}  // namespace orba
