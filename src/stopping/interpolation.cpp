@@ -48,7 +48,8 @@ double INTERP2(double x1, double x2, double y1, double y2, double x, int LAW) {
   }
 }
 
-double ARRAYINT(int KEY, const double* X, const double* Y, int N, double T, int LAW, Console& console) {
+double ARRAYINT(int KEY, const double* X, const double* Y, int N, double T, int LAW, Console& console,
+                int* from) {
   static const FortranFormat fmt_note("(1X,A,D12.5,A,D12.5,A)");
   if (KEY < 0 || KEY > 1) {
     fatal_stop({"                        E R R O R         ",
@@ -65,8 +66,11 @@ double ARRAYINT(int KEY, const double* X, const double* Y, int N, double T, int 
     console.records(fmt_note({"ARRAYINT(X): for T =", T, " result is set to", Y[N], " (MAX)"}));
     return Y[N];
   }
-  for (int i = 1; i <= N; ++i) {
-    if (X[i] >= T) return i == 1 ? Y[1] : INTERP2(X[i - 1], X[i], Y[i - 1], Y[i], T, LAW);
+  for (int i = from != nullptr ? *from : 1; i <= N; ++i) {
+    if (X[i] >= T) {
+      if (from != nullptr) *from = i;
+      return i == 1 ? Y[1] : INTERP2(X[i - 1], X[i], Y[i - 1], Y[i], T, LAW);
+    }
   }
   fatal_stop({"Subroutine  ARRAYINT:  Strange E R R O R"});
 }
