@@ -1,0 +1,177 @@
+#pragma once
+// Tables of the nuclear elastic cross-section, one text file per pair of a
+// moving species (1 = the projectile, 1 + j = an atom of component j) and a
+// target component c. Each row holds, at one energy E of a fixed grid, the
+// integrals over the cross-section that the cascade and the reports use:
+//
+//   1  E                                                      MeV
+//   2  n0 pi a^2 K Int[x_d, eps] f(x) nu(T)/T dx              1/cm
+//   3  n0 pi a^2 K Int[0, eps]   f(x) dx   (nuclear stopping) MeV/cm
+//   4  n0 pi a^2 K Int[0, min(x_d, eps)] f(x) dx              MeV/cm
+//   5  n0 pi a^2 K Int[x_d, eps] f(x) dx                      MeV/cm
+//   6  1e24 pi a^2 K Int[x_d, eps] f(x)/T dx                  barn
+//
+// with x = t^(1/2) the reduced variable of f, eps = E/E_L, T = K x^2 the
+// energy transfer (K = gamma E_L/eps, so that x = eps is Tmax = gamma E) and
+// x_d the value of x at which T equals the displacement energy Ed of c.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/physics_constants.h"
+#include "common/records.h"
+#include "common/sp.h"
+#include "damage/damage_functions.h"
+
+namespace orba {
+
+class Console;
+class OutputTextFile;
+
+// Capacities of the mantissa table and of the energy grid.
+inline constexpr int TBAS_MAX = 591;
+inline constexpr int TARRAY_MAX = 1499;
+
+// The energy grid of the files, MeV: the mantissas 1.0, 1.1, ..., 9.9 (formed
+// by repeated addition of 0.1) times the decade factors 1e-6 .. 1e4 (formed by
+// repeated multiplication by 10 from 1e-7): 990 energies, TARRAY(1..990) as
+// elements 0..989.
+std::vector<double> TGRID();
+
+// The file name of a pair: the integer parts of Zm, Am, Zt, At (each plus
+// 0.0001) and IDSDT_READ by (I2,I3,A1,I2,I3,A1,I5) as Zm Am "_" Zt At "."
+// IDSDT_READ, with every blank removed (2655_2655.10).
+std::string SLNAME(double Zm, double Am, double Zt, double At, int IDSDT_READ);
+
+// The constants of one pair, fixed before the energy loop.
+struct PairConstants {
+  double Zm = 0.0, Am = 0.0;   // moving atom
+  double Zt = 0.0, At = 0.0;   // target atom
+  double Ed = 0.0;             // displacement energy of the target component, MeV
+  double n0 = 0.0;             // atomic density of the target, 1/cm3
+  double a = 0.0;              // screening length, cm
+  double EL = 0.0;             // Lindhard energy unit, MeV
+  double gamma = 0.0;          // largest share of E passed on: 4 Am At/(Am + At)^2
+  double pia2 = 0.0;           // pi a^2, cm2
+  TdamCoef coef;               // damage-energy coefficients of the target atom in the effective medium
+};
+
+// Constants of mover (Zm, Am) on component c of the target, with the
+// screening length of the form IDSDT selects.
+PairConstants pair_constants(const RUNOPT& opt, const MATERIAL& mat, double Zm, double Am, int c);
+
+// Number of displacements nu(T) made by a recoil of energy T (MeV): the NRT
+// number 0.8 Tdam(T*)/(2 Ed) with T* = max(1000 T, 2000 Ed) in keV.
+inline double displacement_number(const PairConstants& pc, double T) {
+  const double Ed2 = 2.0 * 1000.0 * pc.Ed;
+  const double h = sp(0.8F) / Ed2;
+  const double Ts = std::max(1000.0 * T, Ed2);
+  return h * Ts /
+         (1.0 + pc.coef.c_34 * std::pow(Ts, 0.75) + pc.coef.c_16 * std::pow(Ts, k_one_sixth) + pc.coef.c_lin * Ts);
+}
+
+// Composite 8-point Gauss-Legendre quadrature on D = 1, 2, 4, ... equal
+// sub-intervals. Passes stop when the estimate moves by less than 0.01 (an
+// absolute bound; the estimate before the first pass counts as 0) or after
+// the 16th pass (D = 32768). The weights are those of the table as printed;
+// they sum to 0.999999.
+inline constexpr std::array<double, 8> k_gl_nodes = {0.01985507, 0.10166676, 0.23723379, 0.40828268,
+                                                     0.59171732, 0.76276621, 0.89833324, 0.98014493};
+inline constexpr std::array<double, 8> k_gl_weights = {0.05061427, 0.11119052, 0.15685332, 0.18134139,
+                                                       0.18134139, 0.15685332, 0.11119052, 0.05061427};
+inline constexpr int k_gl_max_passes = 16;
+inline constexpr double k_gl_tolerance = 0.01;
+
+struct Quadrature {
+  double value = 0.0;   // the last estimate
+  int passes = 0;       // passes made; the last one had 2^(passes-1) sub-intervals
+};
+
+template <class G>
+Quadrature gauss_legendre(const G& g, double lower, double upper) {
+  Quadrature q;
+  double previous = 0.0;
+  int D = 1;
+  for (int pass = 1; pass <= k_gl_max_passes; ++pass, D *= 2) {
+    const double width = (upper - lower) / D;
+    double sum = 0.0;
+    for (int j = 0; j < D; ++j) {
+      const double left = lower + j * width;
+      for (int n = 0; n < 8; ++n) sum += k_gl_weights[n] * g(left + k_gl_nodes[n] * width);
+    }
+    q.value = sum * width;
+    q.passes = pass;
+    if (std::abs(q.value - previous) < k_gl_tolerance) break;
+    previous = q.value;
+  }
+  return q;
+}
+
+// Two integrals over the same interval whose integrands share their work: g(x)
+// returns both values as a pair. Each integral stops by its own test and
+// gives exactly what gauss_legendre gives for it alone.
+template <class G>
+std::array<Quadrature, 2> gauss_legendre_pair(const G& g, double lower, double upper) {
+  std::array<Quadrature, 2> q;
+  double previous[2] = {0.0, 0.0};
+  bool open[2] = {true, true};
+  int D = 1;
+  for (int pass = 1; pass <= k_gl_max_passes && (open[0] || open[1]); ++pass, D *= 2) {
+    const double width = (upper - lower) / D;
+    double sum[2] = {0.0, 0.0};
+    for (int j = 0; j < D; ++j) {
+      const double left = lower + j * width;
+      for (int n = 0; n < 8; ++n) {
+        const std::pair<double, double> v = g(left + k_gl_nodes[n] * width);
+        if (open[0]) sum[0] += k_gl_weights[n] * v.first;
+        if (open[1]) sum[1] += k_gl_weights[n] * v.second;
+      }
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (!open[i]) continue;
+      q[i].value = sum[i] * width;
+      q[i].passes = pass;
+      if (std::abs(q[i].value - previous[i]) < k_gl_tolerance) open[i] = false;
+      previous[i] = q[i].value;
+    }
+  }
+  return q;
+}
+
+// One row of a pair's table at energy E (MeV): E and the columns 2 to 6.
+using CrossSectionRow = std::array<double, 6>;
+CrossSectionRow cross_section_row(const RUNOPT& opt, const PairConstants& pc, double E);
+
+// The reduced variables of a row: eps = E/E_L and x_d.
+struct ReducedEnergy {
+  double eps = 0.0, K = 0.0, xd = 0.0;
+};
+ReducedEnergy reduced_energy(const PairConstants& pc, double E);
+
+// The eight header records of a pair's file and one data record (6G12.5),
+// each with its line feed.
+std::string cross_section_header(const RUNOPT& opt, const PairConstants& pc, double Zeff, double Aeff);
+std::string cross_section_record(const CrossSectionRow& row);
+
+// Builds or reuses the file of every pair (mover i = 1..NCOMP+1, component
+// c = 1..NCOMP) in the current directory and fills scat.SLFILE, sized
+// (NCOMP+1) x NCOMP.
+//  - Pairs whose integer charges and masses agree share a name and so a file
+//    (the ion and the recoil of one element): the first settles it, the
+//    later ones take it as it stands.
+//  - An existing file is reused when it reaches Tlim, its first line names
+//    this pair in this effective medium, and its rows at the first energy, at
+//    the first energy above Ed and at the last energy are, as printed, the
+//    rows this run computes. Otherwise it is written anew. Either way
+//    inform.txt gets one line (" File ... exists already! Check: OK", or the
+//    reason for writing it anew).
+//  - The rows of all files to write are computed by `threads` threads (0: one
+//    per hardware thread) and written, and shown on the screen, in order, so
+//    nothing written depends on the number of threads.
+void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, OutputTextFile& inform, Console& console,
+           unsigned threads = 0);
+
+}  // namespace orba
