@@ -1,1 +1,244 @@
-// placeholder: filled in by the work on this file
+#include "stopping/spar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "common/fatal.h"
+#include "common/fortran_format.h"
+#include "common/sp.h"
+#include "common/text_file.h"
+#include "input/output_files.h"
+#include "stopping/energy_grid.h"
+#include "stopping/shell_correction.h"
+
+namespace orba {
+
+namespace {
+
+constexpr double PROTON_MASS = 938.2723128;   // MeV
+constexpr double AMU = 931.5;                 // MeV per amu of the species masses
+
+int whole(double v) { return fint(v + 0.001); }
+
+}  // namespace
+
+SparTarget spar_target(const MATERIAL& mat) {
+  SparTarget t;
+  t.NCOMP = mat.NCOMP;
+  double sum_czlnI = 0.0, sum_cz = 0.0;
+  bool one_element = true;
+  for (int i = 1; i <= mat.NCOMP; ++i) {
+    t.c[i] = mat.c[i];
+    t.A[i] = mat.A[i];
+    t.code[i] = 1000 * whole(mat.Z[i]) + whole(mat.A[i]);
+    sum_czlnI += mat.c[i] * mat.Z[i] * std::log(mat.Imean[i]);
+    sum_cz += mat.c[i] * mat.Z[i];
+    if (whole(mat.Z[i]) != whole(mat.Z[1])) one_element = false;
+  }
+  t.Zsum = sum_cz;
+  t.lnI = sum_czlnI / sum_cz;
+  t.Ibar = std::pow(sp(2.7182817F), sum_czlnI / mat.Zeff) * 1e6;
+  t.n = mat.n0 / 1e24;
+  t.JJ = one_element ? 2 : 4;
+  t.density = mat.density;
+  t.Zeff = mat.Zeff;
+  t.Aeff = mat.Aeff;
+  t.n0 = mat.n0;
+  return t;
+}
+
+SparSpecies spar_species(const MATERIAL& mat, int s) {
+  SparSpecies sp;
+  sp.Z = s == 1 ? mat.Z1 : mat.Z[s - 1];
+  sp.A = s == 1 ? mat.A1 : mat.A[s - 1];
+  sp.M = AMU * sp.A;
+  sp.Z2 = sp.Z * sp.Z;
+  return sp;
+}
+
+Dedx0Result DEDX0(double E, double M, double Z, double Zsum, double n, const std::array<double, MAXCOMP + 1>& c,
+                  const std::array<double, MAXCOMP + 1>& A, const std::array<int, MAXCOMP + 1>& code, int NCOMP) {
+  if (E == 0.0) return {1e-30, 0.0};
+  const double mp = M / PROTON_MASS;   // mass in proton masses
+  if (E > 8.0 * mp) fatal_stop_at_once({" energy too large in DEDX0 "});
+
+  const double gamma = E / M + 1.0;
+  const double beta2 = (gamma * gamma - 1.0) / (gamma * gamma);
+  const double beta = std::sqrt(beta2);
+
+  // Below the velocity floor the stopping is that of the floor velocity
+  // scaled by sqrt(E/E_floor): it grows as the velocity.
+  const double beta_f = 0.0046 * std::pow(Z, 1.0 / 3.0);
+  double beta_e = beta, beta_e2 = beta2, F = 1.0;
+  if (beta_f > beta) {
+    beta_e = beta_f;
+    beta_e2 = beta_f * beta_f;
+    F = std::sqrt(E / (M * (1.0 / std::sqrt(1.0 - beta_f * beta_f) - 1.0)));
+  }
+
+  // Stopping number as a fit in X = ln(beta^2 / (beta_0^2 Zsum)), a low-Z
+  // and a high-Z form blended between Zsum = 3.34 and 12.95.
+  const double X = std::log(beta_e2 / (5.325136196211362e-5 * Zsum));
+  static constexpr double a[8] = {0.3743715,    0.5266586,    -0.06837103, -0.004457574,
+                                  0.001837873,  0.0001219912, -2.23276e-05, -1.819954e-06};
+  static constexpr double b[5] = {0.4844536, 0.4763953, -0.0563392, 0.001143478, 0.0004774248};
+  double sum_a = 0.0, sum_b = 0.0, Xj = 1.0;
+  for (int j = 0; j < 8; ++j) {
+    sum_a += a[j] * Xj;
+    if (j < 5) sum_b += b[j] * Xj;
+    Xj *= X;
+  }
+  const double L_low = std::exp(sum_a);
+  const double L_high = std::exp(sum_b);
+  double L;
+  if (Zsum <= 3.34) {
+    L = L_low;
+  } else if (Zsum > 12.95) {
+    L = L_high;
+  } else {
+    L = L_low + (Zsum - 3.34) / (12.95 - 3.34) * (L_high - L_low);
+  }
+
+  const double Z2 = Z * Z;
+  double Se = Z2 * F * 0.5099102415924819 * Zsum * n * L / beta_e2;
+  const double Z23 = std::pow(Z, 2.0 / 3.0);
+  if (beta >= 0.07 * Z23) return {std::max(Se, 1e-30), 0.0};
+
+  // Slow heavy ion: effective charge, and the nuclear stopping on each
+  // component in the reduced energy epsilon of the pair.
+  const double screen = 1.0 - std::exp(-125.0 * beta_e / Z23);
+  Se = Se * (screen * screen);
+  double Sn0 = 0.0;
+  for (int i = 1; i <= NCOMP; ++i) {
+    const double Zi = code[i] / 1000;
+    const double Q = std::sqrt(std::pow(Zi, 0.6666666666666666) + std::pow(Z, 0.6666666666666666));
+    const double eps = 32550.0 * A[i] * E / (Z * Zi * (mp + A[i]) * Q);
+    if (eps > 1000.0) continue;
+    const double K = 1.96e-4 * A[i] * (mp + A[i]) * Q / (Z * Zi * mp);
+    const double sn = eps > 4.0 ? 0.5455 * std::log(eps) / (eps * (1.0 - 0.9988 * std::pow(eps, -1.5391)))
+                                : 4.46426 * std::sqrt(eps) * std::exp(-2.542 * std::pow(eps, 0.277));
+    Sn0 += A[i] * n * c[i] / 0.6022136736 * sn / K;
+  }
+  return {std::max(Se + Sn0, 1e-30), Sn0};
+}
+
+Dedx1Result DEDX1(double e_prot, double M, double Zsum, double n, double lnI, const std::array<double, MAXCOMP + 1>& c,
+                  const std::array<int, MAXCOMP + 1>& code, int NCOMP, int JJ, DiagnosticsChannel& diag) {
+  if (e_prot < 1.3) fatal_stop_at_once({" e_prot.lt.eone in DEDX1 "});
+  if (JJ % 2 != 0) throw std::invalid_argument("DEDX1: only condensed media (JJ even) are provided");
+
+  const double tau = e_prot / PROTON_MASS;
+  const double beta2 = tau * (2.0 + tau) / ((1.0 + tau) * (1.0 + tau));
+  const double q = 1.021998123 * beta2 / (1.0 - beta2);   // 2 m c^2 beta^2 gamma^2
+  const double r = 0.5109990615 / M;
+  const double Tmax = q / ((2.0 * (1.0 + tau) + r) * r + 1.0);
+  const double L0 = std::log(q * Tmax) - 2.0 * (beta2 + lnI);
+
+  // Density effect (Sternheimer and Peierls, condensed media).
+  const double I_eV = std::exp(lnI) * 1e6;
+  const double Cbar_d = 1.0 - std::log(1.37884358136877e-9 * Zsum * n) + 2.0 * lnI;
+  const double x1 = I_eV >= 100.0 ? 3.0 : 2.0;
+  const double x0 = std::max(0.2, 0.326 * Cbar_d - 0.5 * x1);
+  const double X = 0.21714724029092344 * std::log(beta2 / (1.0 - beta2));   // log10(beta gamma)
+  double delta = 0.0;
+  if (X > x0) {
+    const double f = (x1 - std::min(X, x1)) / (x1 - x0);
+    delta = std::max(0.0, 4.6051702 * X - Cbar_d + (Cbar_d - 4.6051702 * x0) * (f * f * f));
+  }
+
+  // Shell correction per electron of the target.
+  double sum_cC = 0.0, sum_cZ = 0.0;
+  for (int i = 1; i <= NCOMP; ++i) {
+    const int Zi = code[i] / 1000;
+    sum_cC += c[i] * shellj(Zi, e_prot, SHELL_SELECT_DEFAULT, 0, diag);
+    sum_cZ += c[i] * Zi;
+  }
+  const double Cbar = sum_cC / sum_cZ;
+
+  const double K = n * 0.15353745989783601 / 0.6022136736;   // 2 pi r_e^2 m c^2 per 1e24 atoms
+  Dedx1Result res;
+  res.S = K * Zsum * (0.022925310824180364 * std::sqrt(beta2) + L0 - delta - 2.0 * Cbar) / beta2;
+  res.density_term = K * delta * Zsum / beta2;
+  return res;
+}
+
+SparStopping spar_stopping(const SparTarget& t, const SparSpecies& sp, double E, SparBranches& branches,
+                           DiagnosticsChannel& diag) {
+  const double e_prot = PROTON_MASS * E / sp.M;
+  if (e_prot > E_PROT_LOW) {
+    branches.S_high = sp.Z2 * DEDX1(e_prot, sp.M, t.Zsum, t.n, t.lnI, t.c, t.code, t.NCOMP, t.JJ, diag).S;
+  }
+  if (e_prot < E_PROT_HIGH) {
+    const Dedx0Result low = DEDX0(E, sp.M, sp.Z, t.Zsum, t.n, t.c, t.A, t.code, t.NCOMP);
+    branches.S_low = low.S;
+    branches.Sn0 = low.Sn0;
+  }
+  const double w = std::clamp((e_prot - E_PROT_LOW) / (E_PROT_HIGH - E_PROT_LOW), 0.0, 1.0);
+  SparStopping out;
+  out.STG = w * branches.S_high + (1.0 - w) * branches.S_low;
+  out.SNG = (1.0 - w) * branches.Sn0;   // the Bethe branch carries no nuclear stopping
+  return out;
+}
+
+std::string spar_file_name(double Z, double A) {
+  // The number is written without the leading blanks of a five-character
+  // field: " 1001.sto" would be a file name that starts with a blank.
+  return std::to_string(1000 * whole(Z) + whole(A)) + ".sto";
+}
+
+void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Console& console) {
+  (void)console;
+  if (opt.DEDX_MODE == -1) return;
+  // Gases are refused. The threshold is the single-precision 0.01, and the
+  // density is compared at that precision too, so that an input of 0.01
+  // g/cm3 (whose single-precision value is the threshold) is refused.
+  if (static_cast<float>(mat.density) <= 0.01F) {
+    fatal_stop({"", " Gaseous target is not allowed ! ", std::string(20, ' ') + "Change subr DEDXSPAR  !!"},
+               "                        press any key...");
+  }
+
+  const SparTarget t = spar_target(mat);
+  DiagnosticsChannel diag(SPAR_DIAGNOSTICS_FILE);
+
+  static const FortranFormat fmt_projectile("(' projectile ',F6.1,F8.2,'       IK =',I3)");
+  static const FortranFormat fmt_medium("(' medium     ',F6.1,F8.2,'    condensed   JJ =',I2)");
+  static const FortranFormat fmt_density("(' density =',F8.3,' g/cm3     n0 =',1P,D12.5,' cm-3')");
+  static const FortranFormat fmt_ioniz("(' mean ioniz pot = ',F8.2,' eV')");
+  static const FortranFormat fmt_row("(1P,D12.5,D14.5,D14.5,D17.5)");
+
+  for (int s = 1; s <= mat.NCOMP + 1; ++s) {
+    const SparSpecies sp = spar_species(mat, s);
+    OutputTextFile file;
+    open_report_file(file, spar_file_name(sp.Z, sp.A));
+
+    std::string text = " Stopping power from SPAR (Armstrong, Chandler)\n";
+    fmt_projectile.append(text, {sp.Z, sp.A, s});
+    fmt_medium.append(text, {t.Zeff, t.Aeff, t.JJ});
+    fmt_density.append(text, {t.density, t.n0});
+    fmt_ioniz.append(text, {t.Ibar});
+    text += "\n units  E [MeV],  dE/dx [MeV/mg/cm2],  R [cm] \n";
+    text += "\n     E        dE/dx(electr)  dE/dx(nucl)       R (total) \n";
+    text += std::string(61, '-') + "\n";
+
+    const double per_mg = 1000.0 * mat.density;   // MeV/cm to MeV/(mg/cm2)
+    SparBranches branches;
+    double inv_prev = 0.0;
+    for (int k = 1; k <= stop.NMAX; ++k) {
+      const double E = EGRID(k);
+      const SparStopping v = spar_stopping(t, sp, E, branches, diag);
+      stop.STG(s, k) = v.STG;
+      stop.SNG(s, k) = v.SNG;
+      // Path length by the trapezoidal rule in 1/S.
+      const double inv = v.STG == 0.0 ? 0.0 : 1.0 / v.STG;
+      stop.RNG(s, k) = k == 1 ? 0.0 : stop.RNG(s, k - 1) + 0.5 * (EGRID(k) - EGRID(k - 1)) * (inv + inv_prev);
+      inv_prev = inv;
+      fmt_row.append(text, {E, (v.STG - v.SNG) / per_mg, v.SNG / per_mg, stop.RNG(s, k)});
+    }
+    file.write(text);
+    file.close();
+  }
+}
+
+}  // namespace orba
