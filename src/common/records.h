@@ -4,6 +4,7 @@
 // physicists' numbering: element 0 of each such array is unused.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "common/capacities.h"
 #include "common/table.h"
@@ -108,6 +109,54 @@ struct SCATTAB {
   PairTable<double> XE, XQ2, XQ3, XQ4, XQ5, XQ6;   // (s, i, n), n = 1..NXS
   // On the grid: XG2 in 1/cm, XG3..XG5 in MeV/cm, XG6 in cm2.
   PairTable<double> XG2, XG3, XG4, XG5, XG6;
+};
+
+// Per-energy tallies, kept per ion-energy bin k = 1..405 (bin k collects the
+// damage of cascade branches started while the ion was at energies in
+// (EBIN(k-1), EBIN(k)]) and per depth bin j = 1..105.
+inline constexpr int NBIN = 405;
+inline constexpr int NDEPTH = 105;
+
+struct RESULTS {
+  std::array<double, NBIN + 1> EBIN{};     // upper bin edges, MeV
+  int NEBIN = 200;                         // bins that span 0..T0
+  double DZ = 0.0;                         // depth bin width, cm
+  std::array<double, NDEPTH + 1> ZBIN{};   // depth bin edges, cm
+  double DTHIN = 0.0;                      // radius of the near-entry sphere, cm
+  double NDTHIN = 0.0, SQTHIN = 0.0;       // displacements within DTHIN, and square sum
+  std::array<double, NBIN + 1> VLFP{}, VTMEAN{}, VTPLAY{}, VLINT{};
+  std::array<long long, NBIN + 1> NFP{};   // Frenkel pairs by direct counting
+  std::array<double, NBIN + 1> SQLFP{}, SQNFP{};
+  double TMEANSUM = 0.0, TPLAYSUM = 0.0, PATHSUM = 0.0;
+  long long NINTERR = 0, NTPKA = 0, NTCUT = 0;
+  std::array<double, NDEPTH + 1> PRLFP{}, PRDC{};   // depth profiles
+};
+
+// A position or a momentum.
+struct Vec3 {
+  double x = 0.0, y = 0.0, z = 0.0;
+};
+
+// The moving atom: species KT (1 = the ion, 1 + k = an atom of component k),
+// energy (MeV), momentum sqrt(2 M E) and its components, position (cm), the
+// ion-energy bin of its branch, its generation and its id in the history.
+struct MOVER {
+  int KT = 1;
+  double E = 0.0, P = 0.0;
+  Vec3 p, r;
+  int IDE = -1, GEN = 0, ID = 1;
+};
+
+// The recoils waiting to be followed, last in first out.
+struct RECSTORE {
+  struct Entry {
+    double T = 0.0, P2 = 0.0;
+    Vec3 p2, r;
+    double ID = 0.0;   // the id, kept as a real
+    int K = 0, GEN = 0, IDE = 0;
+  };
+  std::vector<Entry> ATOM = std::vector<Entry>(NATOM_MAX + 1);   // entries 1..NATOM_MAX
+  int NATOM = 0;
 };
 
 }  // namespace orba

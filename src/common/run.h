@@ -2,6 +2,7 @@
 // The records and files of one run. The driver owns one Run and hands its
 // parts by reference to the routines that read or write them.
 #include "common/console.h"
+#include "common/rand.h"
 #include "common/records.h"
 #include "common/text_file.h"
 
@@ -25,6 +26,10 @@ struct Run {
   ENERGIES en;
   STOPTAB stop;
   SCATTAB scat;
+  RESULTS res;
+  RECSTORE store;
+  Rand rand;        // the one random source of the run, never reseeded
+  int LASTID = 0;   // last id given to a moving atom in the current history
   RunFiles files;
 };
 

@@ -86,7 +86,9 @@ void cut_energy_list(MATERIAL& mat, ENERGIES& en) {
 double species_Z(const MATERIAL& mat, int s) { return s == 1 ? mat.Z1 : mat.Z[s - 1]; }
 double species_A(const MATERIAL& mat, int s) { return s == 1 ? mat.A1 : mat.A[s - 1]; }
 
-void pair_constants(MATERIAL& mat) {
+}  // namespace
+
+void fill_pair_constants(MATERIAL& mat) {
   for (int s = 1; s <= mat.NCOMP + 1; ++s) {
     const double Zs = species_Z(mat, s), Ms = species_A(mat, s);
     mat.TDAM_COEF[s] = LINDHARD_COEF(Zs, mat.Zeff, Ms, mat.Aeff);
@@ -99,6 +101,8 @@ void pair_constants(MATERIAL& mat) {
     }
   }
 }
+
+namespace {
 
 // Damage energy (keV) of kinetic energy T (keV) in the critical-energy search.
 double tdam_keV(const MATERIAL::TdamCoef& c, double T) {
@@ -234,7 +238,7 @@ void RUN_HEADER(RUNOPT& opt, MATERIAL& mat, ENERGIES& en, RunFiles& files, Conso
   complete_elements(opt, mat);
   effective_medium(mat);
   cut_energy_list(mat, en);
-  pair_constants(mat);
+  fill_pair_constants(mat);
   if (opt.JOINT_MODE == 1) {
     for (int k = 1; k <= mat.NCOMP + 1; ++k) {
       mat.Tcrit[k] = TCRIT_SEARCH(mat.TDAM_COEF[k], opt.Ecrit, console) / 1000.0;

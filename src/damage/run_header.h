@@ -12,6 +12,10 @@ struct RunFiles;
 
 void RUN_HEADER(RUNOPT& opt, MATERIAL& mat, ENERGIES& en, RunFiles& files, Console& console);
 
+// TDAM_COEF of every species in the effective medium, and the pair constants
+// ALPHA2 and ELIND of every species on every component.
+void fill_pair_constants(MATERIAL& mat);
+
 // The kinetic energy (keV) whose damage energy with coefficients `coef` is
 // Ecrit (keV), by a secant search from Ecrit upwards. A search that passes
 // 1e5 keV stops there with a warning on the console.

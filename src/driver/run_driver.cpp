@@ -7,8 +7,13 @@
 #include "common/fortran_format.h"
 #include "common/run.h"
 #include "damage/run_header.h"
+#include "driver/energy_bins.h"
+#include "driver/history_loop.h"
 #include "input/line_utils.h"
 #include "input/read_inp.h"
+#include "scattering/vorta.h"
+#include "stopping/spar.h"
+#include "stopping/stopping_tables.h"
 
 namespace orba {
 
@@ -25,21 +30,16 @@ void write_effective_medium(const MATERIAL& mat, OutputTextFile& inform) {
   inform.write(fmt({mat.Zeff, mat.Aeff}));
 }
 
-// All histories of one initial energy.
+// One initial energy: its histories, then the slowing-down estimate.
 void run_energy(int IE, Run& run) {
   const double T0 = run.en.T0[IE];
-  const int NHH = run.en.NHIST[IE];
   if (T0 > 5000.0) {
     FATAL_CHECK("    ", 5000, {" T0 exceeds the allowable maximum. Change the code"});
   }
-  static const FortranFormat fmt_progress("(A1,A,1P,G12.5,A,0P,I8,$)");
-  std::string progress;
-  for (int IH = 1; IH <= NHH; ++IH) {
-    progress.clear();
-    fmt_progress.append(progress, {"\r", "  Energy ", T0, " MeV      events", IH});
-    run.console.progress(progress);
-  }
-  run.console.line("");
+  if (run.opt.ieveprint != 0) write_events_header(IE, run);
+  ENERGY_SETUP(T0, run.mat, run.stop, run.res, run.store);
+  run_histories(IE, run);
+  SLOWDOWN_INTEGRAL(T0, run.mat, run.stop, run.scat, run.res);
 }
 
 }  // namespace
@@ -48,6 +48,13 @@ void RUN(const std::string& input_name, Run& run) {
   READ_INP(input_name, run.opt, run.mat, run.en, run.files, run.console);
   RUN_HEADER(run.opt, run.mat, run.en, run.files, run.console);
   write_effective_medium(run.mat, run.files.inform);
+
+  // The tables, built once: cross-section files, stopping and pair tables on
+  // the energy grid, and the SPAR stopping when no stopping files are named.
+  VORTA(run.opt, run.mat, run.scat, run.files.inform, run.console);
+  STOPTAB_SETUP(run.opt, run.mat, run.stop, run.scat, run.files, run.console);
+  GRID_TABLES(run.opt, run.mat, run.stop, run.scat, run.console);
+  DEDXSPAR(run.opt, run.mat, run.stop, run.console);
 
   for (int IE = 1; IE <= run.en.NE; ++IE) run_energy(IE, run);
 

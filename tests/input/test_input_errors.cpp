@@ -59,6 +59,7 @@ struct ErrorCase {
   const char* what;
   std::string input;   // empty: no input file at all
   std::string console;
+  bool tail = false;   // the console ends with these lines (the tables were built first)
 };
 
 std::vector<ErrorCase> error_cases() {
@@ -157,8 +158,7 @@ std::vector<ErrorCase> error_cases() {
        lines({" T O O   M U C H   I N P U T   E N E R G I E S  !",
               " Change parameter MAXE in the code !", ANY_KEY})},
       {"energy above 5000 MeV", input_with(6, "5000.0001"),
-       lines({" Wait a bit...", " T0 exceeds the allowable maximum. Change the code"}) +
-           check("    ", "   5000")},
+       lines({" T0 exceeds the allowable maximum. Change the code"}) + check("    ", "   5000"), true},
   };
 }
 
@@ -168,7 +168,12 @@ TEST(InputErrors, EachStopsWithItsMessagePromptAndStatusOne) {
     TempDir dir;
     const testing::ProgramResult r = run_on(c.input.empty() ? nullptr : c.input.c_str());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.console, c.console);
+    if (c.tail) {
+      ASSERT_GE(r.console.size(), c.console.size());
+      EXPECT_EQ(r.console.substr(r.console.size() - c.console.size()), c.console);
+    } else {
+      EXPECT_EQ(r.console, c.console);
+    }
   }
 }
 

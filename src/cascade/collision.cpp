@@ -1,0 +1,123 @@
+#include "cascade/collision.h"
+
+#include <cmath>
+
+#include "common/console.h"
+#include "common/fortran_format.h"
+#include "common/sp.h"
+
+namespace orba {
+namespace {
+
+double species_mass(const MATERIAL& mat, int s) { return s == 1 ? mat.A1 : mat.A[s - 1]; }
+
+// A transfer above the projectile energy cannot come out of the samplers but
+// through odd tables; say so with the pair constants and go on.
+void report_excess(const MATERIAL& mat, double E, double T, Console& console) {
+  std::vector<FmtArg> items = {" T0=", E, "  Tplay=", T, " ALPHA2="};
+  for (int k = 1; k <= MAXCOMP; ++k) {
+    for (int s = 1; s <= MAXSPEC; ++s) items.emplace_back(mat.ALPHA2[s][k]);
+  }
+  console.records(list_directed(items));
+}
+
+// The part common to both samplers; returns false with T set when no draw
+// is needed.
+struct SamplerSetup {
+  double Ed, Tmax, K, fmin;
+};
+
+bool setup_sampler(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, RESULTS& res, SamplerSetup& st,
+                   double& T) {
+  ++res.NTPKA;
+  st.Ed = mat.Ed[k];
+  st.Tmax = mat.ALPHA2[s][k] * E;
+  if (st.Ed >= st.Tmax) {
+    T = st.Ed + sp(1e-4F);
+    return false;
+  }
+  st.K = mat.ALPHA2[s][k] * mat.ELIND[s][k] / (E / mat.ELIND[s][k]);
+  st.fmin = FTFUN(opt, std::sqrt(st.Ed / st.K));
+  return true;
+}
+
+}  // namespace
+
+double TPKA_LOG(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, double TFALL, Rand& rand,
+                RESULTS& res, Console& console) {
+  SamplerSetup st;
+  double T = 0.0;
+  if (!setup_sampler(opt, mat, s, k, E, res, st, T)) return T;
+  // Acceptance bound f(x)/sqrt(T) at T = Ed.
+  const double M = st.fmin / (std::sqrt(st.Ed) * st.Ed) * st.Ed;
+  const double a = std::log10(st.Ed);
+  const double b = std::log10(st.Tmax / st.Ed);
+  double n = 0.0;
+  for (;;) {
+    T = std::pow(10.0, rand() * b + a);
+    n += 1.0;
+    if (n > opt.Maxplay) {
+      ++res.NTCUT;
+      return TFALL;
+    }
+    const double x = std::sqrt(T / st.K);
+    if (rand() * M <= FTFUN(opt, x) * T / (std::sqrt(T) * T)) break;
+  }
+  if (T > E) report_excess(mat, E, T, console);
+  return T;
+}
+
+double TPKA_LIN(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, double TFALL, Rand& rand,
+                RESULTS& res, Console& console) {
+  SamplerSetup st;
+  double T = 0.0;
+  if (!setup_sampler(opt, mat, s, k, E, res, st, T)) return T;
+  // Acceptance bound f(x)/T^(3/2) at T = Ed.
+  const double M = st.fmin / (std::sqrt(st.Ed) * st.Ed);
+  double n = 0.0;
+  for (;;) {
+    T = rand() * (st.Tmax - st.Ed) + st.Ed;
+    n += 1.0;
+    if (n > opt.Maxplay) {
+      ++res.NTCUT;
+      return TFALL;
+    }
+    const double x = std::sqrt(T / st.K);
+    if (rand() * M <= FTFUN(opt, x) / (std::sqrt(T) * T)) break;
+  }
+  if (T > E) report_excess(mat, E, T, console);
+  return T;
+}
+
+Vec3 ROTATE(double a, double b, double& c, double u, double v, double w) {
+  if (c == 0.0) c = sp(1e-10F);
+  const double ac = a / c;
+  const double n1 = std::sqrt(1.0 + ac * ac);
+  const Vec3 e1{1.0 / n1, 0.0, -ac / n1};
+  const double e2x = -a * b / c, e2y = a * a / c + c, e2z = -b;
+  const double n2 = std::sqrt(e2x * e2x + e2y * e2y + e2z * e2z);
+  const Vec3 e2{e2x / n2, e2y / n2, e2z / n2};
+  const double n3 = std::sqrt(a * a + b * b + c * c);
+  const Vec3 e3{a / n3, b / n3, c / n3};
+  return {u * e1.x + v * e2.x + w * e3.x, u * e1.y + v * e2.y + w * e3.y, u * e1.z + v * e2.z + w * e3.z};
+}
+
+void COLLIDE(const MATERIAL& mat, int k, double T, MOVER& m, Rand& rand, double& p2, Vec3& p2v) {
+  const double M1 = species_mass(mat, m.KT);
+  const double M2 = mat.A[k];
+  double E1 = m.E - T;
+  if (E1 <= 0.0) E1 = sp(1e-10F);
+  p2 = std::sqrt(2.0 * M2 * T);
+  const double p1 = std::sqrt(2.0 * M1 * E1);
+  const double p0 = m.P;
+  const double cos_t = (p1 * p1 - p2 * p2 + p0 * p0) / (2.0 * p1 * p0);
+  const double sin_t = std::sqrt(std::max(0.0, 1.0 - cos_t * cos_t));
+  const double phi = sp(6.283185F) * rand();
+  const Vec3 pn = ROTATE(m.p.x, m.p.y, m.p.z, p1 * sin_t * std::cos(phi), p1 * sin_t * std::sin(phi), p1 * cos_t);
+  p2v = {m.p.x - pn.x, m.p.y - pn.y, m.p.z - pn.z};
+  m.E = E1;
+  m.P = p1;
+  m.p = pn;
+}
+
+}  // namespace orba

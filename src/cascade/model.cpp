@@ -1,0 +1,210 @@
+#include "cascade/model.h"
+
+#include <cmath>
+
+#include "cascade/collision.h"
+#include "cascade/recoil_store.h"
+#include "common/console.h"
+#include "common/fortran_format.h"
+#include "common/physics_constants.h"
+#include "common/sp.h"
+#include "common/text_file.h"
+#include "damage/damage_functions.h"
+#include "driver/energy_bins.h"
+
+namespace orba {
+
+bool BCA_OR_MD(double E, int KT, const RUNOPT& opt, const MATERIAL& mat, Rand& rand) {
+  const double Tc = mat.Tcrit[KT];
+  if (opt.PartMD == 0.0) return E <= Tc;
+  const double Ecut = opt.alphaS * Tc;
+  if (E <= Ecut) return true;
+  return std::exp(-(E - Ecut) / Ecut) >= rand();
+}
+
+long long MD_HANDOVER(int s, double E, const RUNOPT& opt, const MATERIAL& mat) {
+  if (!(E > 0.0)) return 0;
+  const TdamCoef& c = mat.TDAM_COEF[s];
+  const double t = 1000.0 * E;
+  const double Tdam = t / (1.0 + c.c_lin * t + c.c_34 * std::pow(t, 0.75) + c.c_16 * std::pow(t, k_one_sixth));
+  const double nu = nrt_of_tdam(Tdam, opt.Ed);
+  double xi;
+  if (opt.ARC_MODE == 1) {
+    const double h = 0.8 / (2.0 * (1000.0 * opt.Ed));
+    xi = Tdam > 1.0 / h ? (1.0 - opt.Carc) * std::pow(h * Tdam, opt.Barc) + opt.Carc : 1.0;
+  } else {
+    const double eMD = std::min(opt.EMD_HIGH, std::max(opt.EMD_LOW, Tdam));
+    xi = opt.MD_A * std::pow(eMD, opt.MD_B) + opt.MD_C * eMD;
+  }
+  return static_cast<long long>(nu * xi + 0.5);
+}
+
+int depth_bin(double z, const RESULTS& res) {
+  if (z <= 0.0) return 1;
+  // ZBIN(j) = (j - 1) DZ: start near the answer and settle on the first edge
+  // that reaches z.
+  const double guess = res.DZ > 0.0 ? z / res.DZ + 1.0 : 1.0;
+  int j = 1;
+  if (guess >= 1.0) j = guess >= NDEPTH ? NDEPTH : static_cast<int>(guess);
+  while (j > 1 && res.ZBIN[j - 1] >= z) --j;
+  while (j <= NDEPTH && !(res.ZBIN[j] >= z)) ++j;
+  return j > NDEPTH ? 0 : j;
+}
+
+namespace {
+
+double norm(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+void write_displacement(HistoryContext& h, const MOVER& m, int k, double T) {
+  static const FortranFormat fmt("(I4,I5,I9,I5,1X,1P,D12.3,2X,3D11.3,0P,I6,1P,D21.3)");
+  thread_local std::string line;
+  line.clear();
+  fmt.append(line, {m.KT - 1, m.ID, k, h.LASTID, T, m.r.x, m.r.y, m.r.z, m.GEN + 1, m.E});
+  h.events.write(line);
+}
+
+void write_stop(HistoryContext& h, const MOVER& m) {
+  static const FortranFormat fmt("('s',I3,I5,T25,1P,D12.3,2X,3D11.3,I6,'  stops')");
+  thread_local std::string line;
+  line.clear();
+  fmt.append(line, {m.KT - 1, m.ID, m.E, m.r.x, m.r.y, m.r.z, m.GEN});
+  h.events.write(line);
+}
+
+// The end of a branch: the stop record, and the ion's path.
+void stop_atom(HistoryContext& h, const MOVER& m) {
+  if (h.opt.ieveprint != 0 && h.opt.JOINT_MODE == 0) write_stop(h, m);
+  if (m.KT == 1) h.res.PATHSUM += norm(m.r);
+}
+
+}  // namespace
+
+void MODEL(MOVER& m, HistoryContext& h) {
+  const RUNOPT& opt = h.opt;
+  const MATERIAL& mat = h.mat;
+  const SCATTAB& scat = h.scat;
+  RESULTS& res = h.res;
+  const int ncomp = mat.NCOMP;
+  const bool joint = opt.JOINT_MODE == 1;
+  double SCUM[MAXCOMP + 1];
+
+  checked_JE(m.E);
+  for (;;) {
+    // 1. Bin and grid point of the step.
+    m.IDE = INDICATOR(m.KT, m.E, m.IDE, res);
+    const int je = checked_JE(m.E);
+
+    // 2. Partial cross-sections, mean free path, continuous loss, step.
+    const double* xg6 = scat.XG6.at(m.KT, je);
+    const double* xg4 = scat.XG4.at(m.KT, je);
+    double sum = 0.0, sub_threshold = 0.0;
+    for (int j = 1; j <= ncomp; ++j) {
+      sum += mat.c[j] * xg6[j];
+      SCUM[j] = sum;
+      sub_threshold += mat.c[j] * xg4[j];
+    }
+    if (sum <= 0.0) {
+      stop_atom(h, m);
+      return;
+    }
+    const double lambda = 1.0 / (mat.n0 * sum);
+    const double S = h.stop.STG(m.KT, je) - h.stop.SNG(m.KT, je) + sub_threshold;
+    const double L2 = S > 0.0 ? opt.par_st2 * m.E / S : sp(1e20F);
+    const double L = std::min(opt.par_st1 * lambda, L2);
+
+    // 3. A collision at the start of the step.
+    if (h.rand() <= L / lambda) {
+      int k = 1;
+      if (ncomp > 1) {
+        const double r = h.rand();
+        k = 0;
+        for (int j = 1; j <= ncomp; ++j) {
+          if (SCUM[j] / sum >= r) {
+            k = j;
+            break;
+          }
+        }
+        if (k == 0) {
+          std::vector<FmtArg> items = {" It is not corr play:"};
+          for (int j = 1; j <= MAXCOMP; ++j) items.emplace_back(j <= ncomp ? SCUM[j] : 0.0);
+          h.console.records(list_directed(items));
+          k = ncomp;
+        }
+      }
+      const double TMEAN = scat.XG5(m.KT, k, je) / (mat.n0 * sum);
+      double lfp = 0.0;
+      double tdam_last = 0.0;
+      if (m.KT == 1) {
+        lfp = scat.XG2(1, k, je) / (mat.n0 * sum);
+        res.VLFP[m.IDE] += lfp;
+        res.TMEANSUM += TMEAN;
+        res.VTMEAN[m.IDE] += NRT_COMPONENT(mat, k + 1, k, TMEAN, tdam_last);
+      }
+      const double T = opt.keytpka < 0 ? TPKA_LIN(opt, mat, m.KT, k, m.E, TMEAN, h.rand, res, h.console)
+                                       : TPKA_LOG(opt, mat, m.KT, k, m.E, TMEAN, h.rand, res, h.console);
+      if (m.KT == 1) {
+        res.TPLAYSUM += T;
+        res.VTPLAY[m.IDE] += NRT_COMPONENT(mat, k + 1, k, T, tdam_last);
+      }
+      if (joint && BCA_OR_MD(m.E, m.KT, opt, mat, h.rand)) {
+        res.NFP[m.IDE] += MD_HANDOVER(m.KT, m.E, opt, mat);
+        stop_atom(h, m);
+        return;
+      }
+      double p2 = 0.0;
+      Vec3 p2v;
+      COLLIDE(mat, k, T, m, h.rand, p2, p2v);
+      if (joint && BCA_OR_MD(T, m.KT, opt, mat, h.rand)) {
+        res.NFP[m.IDE] += MD_HANDOVER(k + 1, T, opt, mat);
+      } else {
+        ++h.LASTID;
+        if (opt.ieveprint != 0 && !joint) write_displacement(h, m, k, T);
+        push_recoil(h.store, RECSTORE::Entry{T, p2, p2v, m.r, static_cast<double>(h.LASTID), k, m.GEN + 1, m.IDE});
+        res.NFP[m.IDE] += 1;
+      }
+      if (joint && BCA_OR_MD(m.E, m.KT, opt, mat, h.rand)) {
+        res.NFP[m.IDE] += MD_HANDOVER(m.KT, m.E, opt, mat);
+        stop_atom(h, m);
+        return;
+      }
+      // The mover goes on: near-entry count and depth profiles.
+      if (norm(m.r) <= res.DTHIN) res.NDTHIN += 1.0;
+      const int j = depth_bin(m.r.z, res);
+      if (j > 0) {
+        res.PRDC[j] += 1.0;
+        if (m.KT == 1) res.PRLFP[j] += lfp;
+      }
+    }
+
+    // 4. Continuous loss along the step, with the joint-mode tests around it.
+    if (joint && BCA_OR_MD(m.E, m.KT, opt, mat, h.rand)) {
+      res.NFP[m.IDE] += MD_HANDOVER(m.KT, m.E, opt, mat);
+      stop_atom(h, m);
+      return;
+    }
+    const double E1 = m.E - S * L;
+    if (E1 > 0.0) {
+      const double P1 = std::sqrt(E1 / m.E) * m.P;
+      const double f = P1 / m.P;
+      m.p = {m.p.x * f, m.p.y * f, m.p.z * f};
+      m.P = P1;
+      m.E = E1;
+    }
+    if (joint && BCA_OR_MD(m.E, m.KT, opt, mat, h.rand)) {
+      res.NFP[m.IDE] += MD_HANDOVER(m.KT, m.E, opt, mat);
+      stop_atom(h, m);
+      return;
+    }
+    if (m.E < mat.EDMIN) {
+      stop_atom(h, m);
+      return;
+    }
+
+    // 5. The move.
+    m.r.x += m.p.x / m.P * L;
+    m.r.y += m.p.y / m.P * L;
+    m.r.z += m.p.z / m.P * L;
+  }
+}
+
+}  // namespace orba

@@ -1,0 +1,41 @@
+#pragma once
+// One moving atom followed from its start to its stop in the binary-collision
+// approximation: straight steps with continuous energy loss, a nuclear
+// collision at the start of a step with probability L/lambda, every displaced
+// atom put into the recoil store.
+#include "common/rand.h"
+#include "common/records.h"
+
+namespace orba {
+
+class Console;
+class OutputTextFile;
+
+// What a history reads and writes besides the moving atom.
+struct HistoryContext {
+  const RUNOPT& opt;
+  const MATERIAL& mat;
+  const STOPTAB& stop;
+  const SCATTAB& scat;
+  RESULTS& res;
+  RECSTORE& store;
+  Rand& rand;
+  int& LASTID;              // last id given in this history
+  OutputTextFile& events;   // displacement and stop records
+  Console& console;
+};
+
+void MODEL(MOVER& m, HistoryContext& h);
+
+// Joint modes: true when an atom of energy E, moving or just struck by species
+// KT, is handed over to the MD (or arc-dpa) treatment; it may draw a number.
+bool BCA_OR_MD(double E, int KT, const RUNOPT& opt, const MATERIAL& mat, Rand& rand);
+
+// Displacements that the MD or arc-dpa efficiency gives an atom of species s
+// with energy E (MeV): int(nu * xi + 0.5), 0 when E <= 0.
+long long MD_HANDOVER(int s, double E, const RUNOPT& opt, const MATERIAL& mat);
+
+// Depth bin of z: the first j with ZBIN(j) >= z; 0 beyond the last bin.
+int depth_bin(double z, const RESULTS& res);
+
+}  // namespace orba

@@ -1,0 +1,115 @@
+#include "driver/history_loop.h"
+
+#include <cmath>
+#include <string>
+
+#include "cascade/model.h"
+#include "cascade/recoil_store.h"
+#include "common/fortran_format.h"
+#include "common/run.h"
+
+namespace orba {
+
+void write_events_header(int IE, Run& run) {
+  static const FortranFormat f_energy("(1X,'Primary energy ',1P,G12.5,' MeV')");
+  static const FortranFormat f_position("(1X,'Position x,y,z = (',1P,D11.3,',',D11.3,',',D11.3,' ) cm')");
+  static const FortranFormat f_direction("(' Direction cos(i) = (',F8.4,',',F8.4,',',F8.4,' )')");
+  static const FortranFormat f_count("(' Number of MC simulations',I7,/)");
+  static const FortranFormat f_explain(
+      "(' Moving    : moving ion identified by the material ','component number ',/,"
+      "'             (see above) [type] and by the virtual ','unique number [id].',/,"
+      "'             Primary ion: [type]=0, [id]=1',/,"
+      "' PKA       : primary knock-on atom created in the ','interaction with the',/,"
+      "'             moving atom. PKA is identified by the ','material component',/,"
+      "'             number [type] and by the virtual unique',' number [id]',/,"
+      "' T         : kinetic energy of PKA (MeV)',/,' X,Y,Z     : position (cm)',/,"
+      "' Generation  reflects sequence of interactions: ',/,"
+      "'     1: PKA is created due to the interaction with primary ion',/,"
+      "'     2: PKA is produced in the interaction with the ion from',' 1st generation',/,'     etc',/)");
+  static const FortranFormat f_columns(
+      "(' Ion \"stops\", if its energy is below Ed',/,/,"
+      "'  Moving         PKA       T(PKA)        X          Y','          Z    Generation',"
+      "'    T(incident ion after interaction)',/,' type, id     type, id ',/,115('~'))");
+  static const FortranFormat f_warning("(/,' W A R N I N G :',/,/,' No records for BCA-MD calcualations')");
+  const ENERGIES& en = run.en;
+  std::string h;
+  f_energy.append(h, {en.T0[IE]});
+  f_position.append(h, {en.X0[IE], en.Y0[IE], en.Z0[IE]});
+  f_direction.append(h, {en.COSX0[IE], en.COSY0[IE], en.COSZ0[IE]});
+  f_count.append(h, {en.NHIST[IE]});
+  f_explain.append(h, {});
+  f_columns.append(h, {});
+  if (run.opt.JOINT_MODE == 1) f_warning.append(h, {});
+  run.files.events.write(h);
+}
+
+void run_histories(int IE, Run& run) {
+  static const FortranFormat f_progress("(A1,A,1P,G12.5,A,0P,I8,$)");
+  static const FortranFormat f_remained("('end of history, remained:',I7)");
+  const double T0 = run.en.T0[IE];
+  const int NHH = run.en.NHIST[IE];
+  RESULTS& res = run.res;
+  HistoryContext h{run.opt, run.mat, run.stop, run.scat, res, run.store,
+                   run.rand, run.LASTID, run.files.events, run.console};
+  std::string line;
+  line.reserve(128);
+  double vlfp_before[NBIN + 1];
+  double nfp_before[NBIN + 1];
+
+  for (int IH = 1; IH <= NHH; ++IH) {
+    line.clear();
+    f_progress.append(line, {"\r", "  Energy ", T0, " MeV      events", IH});
+    run.console.progress(line);
+
+    for (int k = 1; k <= NBIN; ++k) {
+      vlfp_before[k] = res.VLFP[k];
+      nfp_before[k] = static_cast<double>(res.NFP[k]);
+    }
+    const double ndthin_before = res.NDTHIN;
+
+    // The primary ion.
+    MOVER m;
+    m.KT = 1;
+    m.E = T0;
+    m.P = std::sqrt(2.0 * run.mat.A1 * T0);
+    m.p = {m.P * run.en.COSX0[IE], m.P * run.en.COSY0[IE], m.P * run.en.COSZ0[IE]};
+    m.r = {run.en.X0[IE], run.en.Y0[IE], run.en.Z0[IE]};
+    m.IDE = -1;
+    m.GEN = 0;
+    m.ID = 1;
+    run.LASTID = 1;
+    MODEL(m, h);
+
+    // Its cascade, newest recoil first.
+    RECSTORE::Entry e;
+    while (pop_recoil(run.store, e)) {
+      m.KT = e.K + 1;
+      m.E = e.T;
+      m.P = e.P2;
+      m.p = e.p2;
+      m.r = e.r;
+      m.IDE = e.IDE;
+      m.GEN = e.GEN;
+      m.ID = static_cast<int>(e.ID + 0.001);
+      MODEL(m, h);
+    }
+
+    // Square sums of the per-history totals up to each bin.
+    double L = 0.0, D = 0.0;
+    for (int k = 1; k <= NBIN; ++k) {
+      L += res.VLFP[k] - vlfp_before[k];
+      res.SQLFP[k] += L * L;
+      D += static_cast<double>(res.NFP[k]) - nfp_before[k];
+      res.SQNFP[k] += D * D;
+    }
+    const double d = res.NDTHIN - ndthin_before;
+    res.SQTHIN += d * d;
+
+    line.clear();
+    f_remained.append(line, {NHH - IH});
+    run.files.events.write(line);
+  }
+  run.console.line("");
+}
+
+}  // namespace orba

@@ -1,0 +1,177 @@
+#include "cascade/collision.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "common/console.h"
+#include "common/sp.h"
+#include "damage/run_header.h"
+#include "input/read_inp.h"
+#include "scattering/scattering_function.h"
+
+namespace orba {
+namespace {
+
+// Iron ions in a target of iron and carbon, LNS scattering function.
+struct Pair : ::testing::Test {
+  void SetUp() override {
+    opt.IDSDT = 0;
+    FT_PARAMS(opt);
+    mat.Z1 = 26;
+    mat.A1 = 55.845;
+    mat.NCOMP = 2;
+    mat.Z[1] = 26;
+    mat.A[1] = 55.845;
+    mat.Ed[1] = 40e-6;
+    mat.Z[2] = 6;
+    mat.A[2] = 12.011;
+    mat.Ed[2] = 25e-6;
+    mat.c[1] = mat.c[2] = 0.5;
+    mat.Zeff = 16;
+    mat.Aeff = 0.5 * (55.845 + 12.011);
+    fill_pair_constants(mat);
+  }
+  double sample(int k, double E, bool log_form, double TFALL = -1.0) {
+    return log_form ? TPKA_LOG(opt, mat, 1, k, E, TFALL, rand, *res, console)
+                    : TPKA_LIN(opt, mat, 1, k, E, TFALL, rand, *res, console);
+  }
+  RUNOPT opt;
+  MATERIAL mat;
+  Rand rand;
+  std::unique_ptr<RESULTS> res = std::make_unique<RESULTS>();
+  std::ostringstream out;
+  std::istringstream in;
+  Console console{out, in};
+};
+
+TEST_F(Pair, NoTransferAboveTmaxWhenTmaxIsAtMostEd) {
+  // Tmax = ALPHA2 E = Ed exactly: Ed + 1e-4 MeV, no draw, the call counted.
+  const double E = mat.Ed[1] / mat.ALPHA2[1][1];
+  ASSERT_EQ(mat.ALPHA2[1][1] * E, mat.Ed[1]);
+  EXPECT_EQ(sample(1, E, true), mat.Ed[1] + 9.9999997473787516e-05);
+  EXPECT_EQ(sample(1, E, false), mat.Ed[1] + 9.9999997473787516e-05);
+  EXPECT_EQ(rand.draws(), 0U);
+  EXPECT_EQ(res->NTPKA, 2);
+}
+
+// The accepted transfers follow f(x)/T^(3/2) on [Ed, Tmax]: compare the
+// fractions in ten log-spaced bins with the integral of that density.
+TEST_F(Pair, BothSamplersFollowTheCrossSection) {
+  for (bool log_form : {true, false}) {
+    const int k = 2;
+    const double E = 0.05;
+    const double Ed = mat.Ed[k], Tmax = mat.ALPHA2[1][k] * E;
+    const double K = mat.ALPHA2[1][k] * mat.ELIND[1][k] / (E / mat.ELIND[1][k]);
+    auto density = [&](double T) { return f_t12(opt, std::sqrt(T / K)) / (T * std::sqrt(T)); };
+    // Integral over log T by the midpoint rule, fine enough for 0.1 % bins.
+    auto weight = [&](double lo, double hi) {
+      const int n = 4000;
+      double s = 0.0;
+      for (int i = 0; i < n; ++i) {
+        const double T = lo * std::pow(hi / lo, (i + 0.5) / n);
+        s += density(T) * T;
+      }
+      return s * std::log(hi / lo) / n;
+    };
+    const int bins = 10;
+    std::vector<double> edge(bins + 1), expected(bins), seen(bins, 0.0);
+    for (int b = 0; b <= bins; ++b) edge[b] = Ed * std::pow(Tmax / Ed, double(b) / bins);
+    double total = 0.0;
+    for (int b = 0; b < bins; ++b) total += expected[b] = weight(edge[b], edge[b + 1]);
+    const int n = log_form ? 200000 : 20000;
+    for (int i = 0; i < n; ++i) {
+      const double T = sample(k, E, log_form);
+      ASSERT_GE(T, Ed);
+      ASSERT_LE(T, Tmax);
+      const int b = std::min(bins - 1, int(bins * std::log(T / Ed) / std::log(Tmax / Ed)));
+      seen[b] += 1.0;
+    }
+    double chi2 = 0.0;
+    for (int b = 0; b < bins; ++b) {
+      const double m = n * expected[b] / total;
+      chi2 += (seen[b] - m) * (seen[b] - m) / m;
+    }
+    EXPECT_LT(chi2, 27.9) << (log_form ? "log" : "lin");  // 99.9 % point of chi2 with 9 degrees
+    EXPECT_EQ(res->NTCUT, 0);
+  }
+}
+
+TEST_F(Pair, SamplerCutByMaxplayReturnsTheFallback) {
+  opt.Maxplay = 0.0;
+  const std::uint64_t before = rand.draws();
+  EXPECT_EQ(sample(1, 0.1, true, 0.0123), 0.0123);
+  EXPECT_EQ(rand.draws() - before, 1U);  // the proposal, no acceptance draw
+  EXPECT_EQ(res->NTCUT, 1);
+  EXPECT_EQ(sample(1, 0.1, false, 0.0456), 0.0456);
+  EXPECT_EQ(res->NTCUT, 2);
+  EXPECT_EQ(res->NTPKA, 2);
+}
+
+TEST_F(Pair, CollisionConservesEnergyAndMomentum) {
+  MOVER m;
+  m.KT = 1;
+  m.E = 0.1;
+  m.P = std::sqrt(2.0 * mat.A1 * m.E);
+  const double c = 1.0 / std::sqrt(3.0);
+  m.p = {m.P * c, -m.P * c, m.P * c};
+  for (int i = 0; i < 200; ++i) {
+    const int k = 1 + i % 2;
+    const double E0 = m.E;
+    const Vec3 p0 = m.p;
+    const double T = sample(k, E0, true);
+    double p2 = 0.0;
+    Vec3 p2v;
+    COLLIDE(mat, k, T, m, rand, p2, p2v);
+    EXPECT_NEAR(E0, m.E + T, 1e-15) << i;
+    EXPECT_NEAR(m.P, std::sqrt(2.0 * mat.A1 * m.E), 1e-12);
+    EXPECT_NEAR(std::hypot(m.p.x, m.p.y, m.p.z), m.P, 1e-12 * m.P);
+    // The recoil takes the rest of the momentum, with the magnitude of its energy.
+    EXPECT_NEAR(p2v.x + m.p.x, p0.x, 1e-12);
+    EXPECT_NEAR(std::hypot(p2v.x, p2v.y, p2v.z), std::sqrt(2.0 * mat.A[k] * T), 1e-6 * p2) << i;
+    if (m.E < 1e-3) {
+      m.E = 0.1;
+      m.P = std::sqrt(2.0 * mat.A1 * m.E);
+      m.p = {0.0, 0.0, m.P};
+    }
+  }
+}
+
+TEST_F(Pair, HeadOnTransferLeavesTheFloorEnergy) {
+  MOVER m;
+  m.KT = 1;
+  m.E = 0.02;
+  m.P = std::sqrt(2.0 * mat.A1 * m.E);
+  m.p = {0.0, 0.0, m.P};
+  double p2 = 0.0;
+  Vec3 p2v;
+  COLLIDE(mat, 1, m.E, m, rand, p2, p2v);  // equal masses, T = Tmax = E
+  EXPECT_EQ(m.E, 1.000000013351432e-10);
+  EXPECT_NEAR(p2v.z, std::sqrt(2.0 * mat.A1 * 0.02), 1e-4);
+  EXPECT_NEAR(p2, std::sqrt(2.0 * mat.A1 * 0.02), 1e-12);
+}
+
+TEST(Rotate, DirectionAlongXAndOrthonormalFrames) {
+  double c = 0.0;
+  const Vec3 z = ROTATE(1.0, 0.0, c, 0.0, 0.0, 1.0);
+  EXPECT_EQ(c, 1.000000013351432e-10);  // given back to the caller
+  EXPECT_NEAR(z.x, 1.0, 1e-12);
+  const Vec3 x = ROTATE(1.0, 0.0, c, 1.0, 0.0, 0.0);
+  const Vec3 y = ROTATE(1.0, 0.0, c, 0.0, 1.0, 0.0);
+  auto dot = [](const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+  for (const Vec3* v : {&x, &y, &z}) EXPECT_NEAR(dot(*v, *v), 1.0, 1e-12);
+  EXPECT_NEAR(dot(x, y), 0.0, 1e-12);
+  EXPECT_NEAR(dot(x, z), 0.0, 1e-9);
+  EXPECT_NEAR(dot(y, z), 0.0, 1e-12);
+  // A general direction: the third local axis is the direction itself.
+  double cz = 0.6;
+  const Vec3 w = ROTATE(0.0, 0.8, cz, 0.0, 0.0, 2.0);
+  EXPECT_NEAR(w.y, 1.6, 1e-12);
+  EXPECT_NEAR(w.z, 1.2, 1e-12);
+}
+
+}  // namespace
+}  // namespace orba

@@ -1,0 +1,95 @@
+#include "driver/energy_bins.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "common/fatal.h"
+
+namespace orba {
+namespace {
+
+class Bins : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mat_.NCOMP = 1;
+    mat_.A1 = 55.85;
+    mat_.Aeff = 55.85;
+    stop_.STG.resize(2, NMAX);
+    stop_.RNG.resize(2, NMAX);
+    for (int k = 1; k <= NMAX; ++k) {
+      stop_.STG(1, k) = 100.0;
+      stop_.RNG(1, k) = 1e-4;
+    }
+    ENERGY_SETUP(T0_, mat_, stop_, *res_, *store_);
+  }
+  const double T0_ = 2.0;
+  MATERIAL mat_;
+  STOPTAB stop_;
+  std::unique_ptr<RESULTS> res_ = std::make_unique<RESULTS>();
+  std::unique_ptr<RECSTORE> store_ = std::make_unique<RECSTORE>();
+};
+
+TEST_F(Bins, EdgesOfTheEnergy) {
+  EXPECT_DOUBLE_EQ(res_->EBIN[1], 0.5 * T0_ / 200);
+  EXPECT_NEAR(res_->EBIN[405], 404.5 * T0_ / 200, 1e-12);
+  EXPECT_EQ(res_->ZBIN[1], 0.0);
+  EXPECT_DOUBLE_EQ(res_->DZ, (1.0 + 0.33333298563957214) * 1e-4 / 20.0);
+  EXPECT_NEAR(res_->ZBIN[105], 104 * res_->DZ, 1e-15);
+  EXPECT_DOUBLE_EQ(res_->DTHIN, 0.05000000074505806 * T0_ / 100.0);
+}
+
+TEST_F(Bins, IndicatorAgreesWithASearchFromTheFirstBin) {
+  auto linear = [&](double E) {
+    for (int k = 1; k <= NBIN; ++k) {
+      if (res_->EBIN[k] >= E) return k;
+    }
+    return 0;
+  };
+  EXPECT_EQ(INDICATOR(1, T0_, -1, *res_), 201);
+  EXPECT_EQ(INDICATOR(1, 0.0, -1, *res_), 1);
+  for (int k = 1; k <= NBIN; ++k) {
+    for (double E : {res_->EBIN[k], std::nextafter(res_->EBIN[k], 0.0), std::nextafter(res_->EBIN[k], 10.0)}) {
+      if (E > res_->EBIN[NBIN]) continue;
+      ASSERT_EQ(INDICATOR(1, E, -1, *res_), linear(E)) << E;
+    }
+  }
+  // Recoils keep their bin.
+  EXPECT_EQ(INDICATOR(2, 1.9, 17, *res_), 17);
+}
+
+TEST_F(Bins, IndicatorErrors) {
+  try {
+    INDICATOR(1, 4.1, -1, *res_);
+    FAIL();
+  } catch (const FatalStop& stop) {
+    ASSERT_EQ(stop.lines.size(), 3U);
+    EXPECT_EQ(stop.lines[0].substr(0, 36), " SUBR. INDICATOR   T SEEMS STRANGE =");
+    EXPECT_EQ(stop.lines[1], "         ???   IDE ");
+    EXPECT_EQ(stop.lines[2], " ERROR !!!          number=      0");
+  }
+  for (int bad : {0, 406}) {
+    try {
+      INDICATOR(3, 1.0, bad, *res_);
+      FAIL();
+    } catch (const FatalStop& stop) {
+      EXPECT_EQ(stop.lines[0].substr(0, 39), " SUBR. INDICATOR:   E R R O R !   IDE =");
+    }
+  }
+}
+
+TEST(GridIndex, OutsideTheGridStops) {
+  EXPECT_EQ(checked_JE(1e-6), 1);
+  for (double E : {0.5e-6, 1e5}) {
+    try {
+      checked_JE(E);
+      ADD_FAILURE() << E;
+    } catch (const FatalStop& stop) {
+      EXPECT_EQ(stop.lines[1], " ERROR !!!          number=  11111");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orba
