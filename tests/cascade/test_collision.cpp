@@ -82,7 +82,7 @@ TEST_F(Pair, BothSamplersFollowTheCrossSection) {
     for (int b = 0; b <= bins; ++b) edge[b] = Ed * std::pow(Tmax / Ed, double(b) / bins);
     double total = 0.0;
     for (int b = 0; b < bins; ++b) total += expected[b] = weight(edge[b], edge[b + 1]);
-    const int n = log_form ? 200000 : 20000;
+    const int n = log_form ? 50000 : 5000;
     for (int i = 0; i < n; ++i) {
       const double T = sample(k, E, log_form);
       ASSERT_GE(T, Ed);

@@ -1,1 +1,246 @@
-// tests of the history simulation follow
+// Whole histories on real tables: iron ions in iron, tables built once for
+// the test executable.
+#include "cascade/model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "cascade/recoil_store.h"
+#include "common/run.h"
+#include "damage/damage_functions.h"
+#include "damage/run_header.h"
+#include "driver/energy_bins.h"
+#include "driver/history_loop.h"
+#include "input/read_inp.h"
+#include "scattering/vorta.h"
+#include "stopping/spar.h"
+#include "stopping/stopping_tables.h"
+#include "support/temp_run.h"
+
+namespace orba {
+namespace {
+
+using testing::TempDir;
+
+// A run set up to the start of the energy loop.
+struct Prepared {
+  std::ostringstream out;
+  std::istringstream in;
+  Console console{out, in};
+  std::unique_ptr<orba::Run> run = std::make_unique<orba::Run>(console);
+};
+
+std::unique_ptr<Prepared> prepare(const std::string& input) {
+  auto p = std::make_unique<Prepared>();
+  orba::Run& r = *p->run;
+  TempDir::write("input", input);
+  READ_INP("input", r.opt, r.mat, r.en, r.files, p->console);
+  RUN_HEADER(r.opt, r.mat, r.en, r.files, p->console);
+  VORTA(r.opt, r.mat, r.scat, r.files.inform, p->console);
+  STOPTAB_SETUP(r.opt, r.mat, r.stop, r.scat, r.files, p->console);
+  GRID_TABLES(r.opt, r.mat, r.stop, r.scat, p->console);
+  DEDXSPAR(r.opt, r.mat, r.stop, p->console);
+  return p;
+}
+
+class History : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    iron_ = prepare("0 0.1 0.05 1\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.1 20\n").release();
+  }
+  static void TearDownTestSuite() {
+    delete iron_;
+    delete dir_;
+  }
+  static orba::Run& iron() { return *iron_->run; }
+
+  // Histories of entry 1 from a fresh random source, the events records kept.
+  static std::string run_fresh(orba::Run& r, int histories) {
+    r.rand = Rand();
+    r.en.NHIST[1] = histories;
+    r.files.events.open("events");
+    ENERGY_SETUP(r.en.T0[1], r.mat, r.stop, r.res, r.store);
+    run_histories(1, r);
+    r.files.events.close();
+    return TempDir::read("events");
+  }
+
+  static TempDir* dir_;
+  static Prepared* iron_;
+};
+TempDir* History::dir_ = nullptr;
+Prepared* History::iron_ = nullptr;
+
+long long total_pairs(const RESULTS& res) {
+  long long n = 0;
+  for (int k = 1; k <= NBIN; ++k) n += res.NFP[k];
+  return n;
+}
+
+TEST_F(History, SameInputSameTallies) {
+  orba::Run& r = iron();
+  const std::string events1 = run_fresh(r, 10);
+  const auto first = std::make_unique<RESULTS>(r.res);
+  const std::string events2 = run_fresh(r, 10);
+  EXPECT_EQ(events1, events2);
+  EXPECT_EQ(first->NFP, r.res.NFP);
+  EXPECT_EQ(first->VLFP, r.res.VLFP);
+  EXPECT_EQ(first->SQNFP, r.res.SQNFP);
+  EXPECT_EQ(first->PATHSUM, r.res.PATHSUM);
+  EXPECT_EQ(first->NTPKA, r.res.NTPKA);
+  EXPECT_EQ(r.store.NATOM, 0);
+}
+
+TEST_F(History, FrenkelPairsOfTheRightSize) {
+  orba::Run& r = iron();
+  run_fresh(r, 20);
+  // Direct counting in a BCA cascade lands near the NRT number of the ion.
+  double last = 0.0;
+  const double nrt = NRT_COMPONENT(r.mat, 1, 1, 0.1, last);
+  const double per_ion = double(total_pairs(r.res)) / 20.0;
+  EXPECT_GT(per_ion, 0.5 * nrt) << nrt;
+  EXPECT_LT(per_ion, 2.0 * nrt) << nrt;
+  // Every displacement is booked in a bin at or below the ion's start energy.
+  for (int k = 202; k <= NBIN; ++k) EXPECT_EQ(r.res.NFP[k], 0) << k;
+  // The square sums of whole histories bound the square of the mean.
+  const double mean = double(total_pairs(r.res)) / 20.0;
+  EXPECT_GE(r.res.SQNFP[NBIN] / 20.0, mean * mean * (1 - 1e-12));
+}
+
+struct Record {
+  char kind;  // 'd' displacement, 's' stop
+  int mover_id, recoil_id, gen;
+};
+
+std::vector<Record> parse_records(const std::string& events) {
+  std::vector<Record> recs;
+  std::istringstream in(events);
+  std::string line;
+  while (std::getline(in, line)) {
+    // Displacement: (I4,I5,I9,I5,1X,1P,D12.3,2X,3D11.3,0P,I6,1P,D21.3), 98 columns;
+    // stop: ('s',I3,I5,T25,1P,D12.3,2X,3D11.3,I6,'  stops').
+    if (line.size() == 98 && line[0] != 's' && line[32] == 'D') {
+      recs.push_back({'d', std::stoi(line.substr(4, 5)), std::stoi(line.substr(18, 5)), std::stoi(line.substr(71, 6))});
+    } else if (line.size() == 84 && line[0] == 's' && line.substr(77) == "  stops") {
+      recs.push_back({'s', std::stoi(line.substr(4, 5)), 0, std::stoi(line.substr(71, 6))});
+    } else if (line.rfind("end of history", 0) == 0) {
+      break;  // the first history only
+    }
+  }
+  return recs;
+}
+
+TEST_F(History, CascadeIsFollowedLastInFirstOut) {
+  orba::Run& r = iron();
+  const std::vector<Record> recs = parse_records(run_fresh(r, 1));
+  std::map<int, int> parent;
+  for (const Record& d : recs) {
+    if (d.kind == 'd') parent[d.recoil_id] = d.mover_id;
+  }
+  ASSERT_GT(parent.size(), 10U);
+  auto root = [&](int id) {  // the ion's PKA that started the branch of id
+    while (parent.count(id) && parent[id] != 1) id = parent[id];
+    return id;
+  };
+  // Stops in order: the ion first, then the branches of its PKAs one after
+  // the other, the newest PKA first, each branch whole.
+  std::vector<int> stops;
+  for (const Record& s : recs) {
+    if (s.kind == 's') stops.push_back(s.mover_id);
+  }
+  ASSERT_EQ(stops.front(), 1);
+  int current = -1, last_pka = 1 << 30;
+  for (std::size_t i = 1; i < stops.size(); ++i) {
+    const int branch = root(stops[i]);
+    if (branch != current) {
+      EXPECT_EQ(stops[i], branch) << "a branch starts with its PKA";
+      EXPECT_LT(branch, last_pka) << "the newest PKA first";
+      last_pka = current = branch;
+    }
+  }
+  EXPECT_EQ(stops.size(), parent.size() + 1);  // every atom set moving stops once
+}
+
+TEST_F(History, AtomThatCannotDisplaceStopsAtOnce) {
+  orba::Run& r = iron();
+  ENERGY_SETUP(0.1, r.mat, r.stop, r.res, r.store);
+  r.files.events.open("events1");
+  HistoryContext h{r.opt, r.mat, r.stop, r.scat, r.res, r.store, r.rand, r.LASTID, r.files.events, r.console};
+  MOVER m;
+  m.KT = 2;
+  m.E = 30e-6;  // below Ed: no collision can displace
+  m.P = std::sqrt(2.0 * 55.845 * m.E);
+  m.p = {0.0, 0.0, m.P};
+  m.r = {0.0, 0.0, 1e-6};
+  m.IDE = 3;
+  m.ID = 7;
+  m.GEN = 2;
+  const std::uint64_t draws = r.rand.draws();
+  MODEL(m, h);
+  r.files.events.close();
+  EXPECT_EQ(r.rand.draws(), draws);
+  EXPECT_EQ(m.E, 30e-6);
+  EXPECT_EQ(m.r.z, 1e-6);
+  EXPECT_EQ(TempDir::read("events1"),
+            "s  1    7                  3.000D-05    0.000D+00  0.000D+00  1.000D-06     2  stops\n");
+}
+
+TEST(JointModes, HandOverAndItsNumber) {
+  RUNOPT opt;
+  MATERIAL mat;
+  Rand rand;
+  mat.Tcrit[1] = 0.05;
+  mat.Tcrit[2] = 0.001;
+  opt.PartMD = 0.0;
+  // Against the mover's own species: a PKA of the ion is judged by Tcrit(1).
+  EXPECT_TRUE(BCA_OR_MD(0.05, 1, opt, mat, rand));
+  EXPECT_FALSE(BCA_OR_MD(0.0500001, 1, opt, mat, rand));
+  EXPECT_FALSE(BCA_OR_MD(0.01, 2, opt, mat, rand));
+  EXPECT_EQ(rand.draws(), 0U);
+  // Smoothed transition: certain below alphaS Tcrit, a draw above it.
+  opt.PartMD = 0.03;
+  opt.alphaS = 1.0 / (1.0 - std::log(0.03));
+  EXPECT_TRUE(BCA_OR_MD(0.9 * opt.alphaS * 0.05, 1, opt, mat, rand));
+  EXPECT_EQ(rand.draws(), 0U);
+  int md = 0;
+  for (int i = 0; i < 20000; ++i) md += BCA_OR_MD(0.05, 1, opt, mat, rand) ? 1 : 0;
+  EXPECT_EQ(rand.draws(), 20000U);
+  EXPECT_NEAR(md / 20000.0, 0.03, 0.005);  // the chance of MD at Tcrit is PartMD
+
+  // The number handed over: nu * xi rounded; below 0.5 nothing.
+  mat.TDAM_COEF[2] = LINDHARD_COEF(26, 26, 55.845, 55.845);
+  opt.Ed = 40e-6;
+  opt.MD_A = 0.5608;
+  opt.MD_B = -0.3029;
+  opt.MD_C = 0.003227;
+  opt.EMD_LOW = 0.0;
+  opt.EMD_HIGH = 40.0;
+  EXPECT_EQ(MD_HANDOVER(2, 0.0, opt, mat), 0);
+  EXPECT_EQ(MD_HANDOVER(2, 40e-6, opt, mat), 0);  // Tdam below Ed
+  const double Tdam = damage_energy(mat.TDAM_COEF[2], 0.02);
+  const double nu = 0.8 * Tdam / (2 * 0.04);
+  const double xi = 0.5608 * std::pow(Tdam, -0.3029) + 0.003227 * Tdam;
+  EXPECT_EQ(MD_HANDOVER(2, 0.02, opt, mat), static_cast<long long>(nu * xi + 0.5));
+  {
+    RUNOPT low = opt;  // nu = 1 but an efficiency of 0.3: rounds to nothing
+    low.MD_A = 0.3;
+    low.MD_B = 0.0;
+    low.MD_C = 0.0;
+    EXPECT_EQ(MD_HANDOVER(2, 60e-6, low, mat), 0);
+    low.MD_A = 0.6;
+    EXPECT_EQ(MD_HANDOVER(2, 60e-6, low, mat), 1);
+  }
+  opt.ARC_MODE = 1;
+  opt.Carc = 0.286;
+  opt.Barc = -0.568;
+  EXPECT_EQ(MD_HANDOVER(2, 0.02, opt, mat), static_cast<long long>(arc_dpa_of_tdam(Tdam, 40e-6, 0.286, -0.568) + 0.5));
+}
+
+}  // namespace
+}  // namespace orba
