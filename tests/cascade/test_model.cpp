@@ -18,6 +18,8 @@
 #include "driver/history_loop.h"
 #include "input/read_inp.h"
 #include "scattering/vorta.h"
+#include "cascade/collision.h"
+#include "stopping/energy_grid.h"
 #include "stopping/spar.h"
 #include "stopping/stopping_tables.h"
 #include "support/temp_run.h"
@@ -240,6 +242,155 @@ TEST(JointModes, HandOverAndItsNumber) {
   opt.Carc = 0.286;
   opt.Barc = -0.568;
   EXPECT_EQ(MD_HANDOVER(2, 0.02, opt, mat), static_cast<long long>(arc_dpa_of_tdam(Tdam, 40e-6, 0.286, -0.568) + 0.5));
+}
+
+}  // namespace
+}  // namespace orba
+
+namespace orba {
+namespace {
+
+// One step of an iron ion in a two-component target with hand-made tables:
+// a collision is certain (L/lambda = 10), the ion falls below EDMIN after it,
+// so MODEL makes exactly one collision. Replaying each routine on a copy of
+// the random source, started where it should be, checks the order of draws.
+class DrawOrder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    opt.IDSDT = 0;
+    FT_PARAMS(opt);
+    opt.par_st1 = 10.0;
+    opt.par_st2 = 0.05;
+    mat.Z1 = 26;
+    mat.A1 = 55.845;
+    mat.NCOMP = 2;
+    mat.Z[1] = 26;
+    mat.A[1] = 55.845;
+    mat.Z[2] = 6;
+    mat.A[2] = 12.011;
+    mat.c[1] = 0.4;
+    mat.c[2] = 0.6;
+    mat.Ed[1] = mat.Ed[2] = 1e-5;
+    mat.Zeff = 0.4 * 26 + 0.6 * 6;
+    mat.Aeff = 0.4 * 55.845 + 0.6 * 12.011;
+    mat.n0 = 8e22;
+    fill_pair_constants(mat);
+    mat.EDMIN = E - 0.5 * mat.Ed[1];  // any collision takes the ion below it
+    stop.STG.resize(3, NMAX);
+    stop.SNG.resize(3, NMAX);
+    for (PairTable<double>* t : {&scat.XG2, &scat.XG3, &scat.XG4, &scat.XG5, &scat.XG6}) t->resize(3, 2, NMAX);
+    for (int k = 1; k <= NMAX; ++k) {
+      for (int i = 1; i <= 2; ++i) {
+        scat.XG6(1, i, k) = 1e-16 * i;
+        scat.XG5(1, i, k) = 1e3;
+        scat.XG2(1, i, k) = 10.0;
+      }
+    }
+    ENERGY_SETUP_for_test();
+  }
+  void ENERGY_SETUP_for_test() {
+    res->DZ = 1.0;
+    for (int j = 1; j <= NDEPTH; ++j) res->ZBIN[j] = j - 1.0;
+    for (int k = 1; k <= NBIN; ++k) res->EBIN[k] = (k - 0.5) * E / 200;
+    res->DTHIN = 1.0;
+  }
+  MOVER ion() const {
+    MOVER m;
+    m.E = E;
+    m.P = std::sqrt(2.0 * mat.A1 * E);
+    m.p = {0.0, 0.0, m.P};
+    return m;
+  }
+  // Runs MODEL on the ion; returns the draws it made, leaves the recoil in the store.
+  std::uint64_t run_model() {
+    HistoryContext h{opt, mat, stop, scat, *res, *store, rand, lastid, events, console};
+    MOVER m = ion();
+    MODEL(m, h);
+    return rand.draws();
+  }
+
+  const double E = 0.05;
+  RUNOPT opt;
+  MATERIAL mat;
+  STOPTAB stop;
+  SCATTAB scat;
+  std::unique_ptr<RESULTS> res = std::make_unique<RESULTS>();
+  std::unique_ptr<RECSTORE> store = std::make_unique<RECSTORE>();
+  Rand rand;
+  int lastid = 1;
+  OutputTextFile events;
+  std::ostringstream out;
+  std::istringstream in;
+  Console console{out, in};
+};
+
+TEST_F(DrawOrder, CollisionPartnerSamplerAzimuth) {
+  const std::uint64_t draws = run_model();
+  ASSERT_EQ(store->NATOM, 1);
+  const RECSTORE::Entry& recoil = store->ATOM[1];
+
+  // Draw 1 is the collision test, draw 2 the partner.
+  Rand replay;
+  replay();
+  const double r = replay();
+  const int k = r <= 0.4 * 1e-16 / (0.4e-16 + 0.6 * 2e-16) ? 1 : 2;
+  EXPECT_EQ(recoil.K, k);
+  // Then the sampler, whose draws end with its accepted pair.
+  RESULTS scratch;
+  const double TMEAN = scat.XG5(1, k, JE(E)) / (mat.n0 * (0.4e-16 + 0.6 * 2e-16));
+  const double T = TPKA_LOG(opt, mat, 1, k, E, TMEAN, replay, scratch, console);
+  EXPECT_EQ(recoil.T, T);
+  // Then the azimuth of the collision.
+  MOVER m = ion();
+  double p2 = 0.0;
+  Vec3 p2v;
+  COLLIDE(mat, k, T, m, replay, p2, p2v);
+  EXPECT_EQ(recoil.p2.x, p2v.x);
+  EXPECT_EQ(recoil.p2.y, p2v.y);
+  EXPECT_EQ(draws, replay.draws());  // and nothing else
+}
+
+TEST_F(DrawOrder, JointModeTestsReachingTheirExponential) {
+  // Critical energies far below the energies in play: every test of the
+  // smoothed transition draws, and each keeps the atom in BCA.
+  opt.JOINT_MODE = 1;
+  opt.PartMD = 0.03;
+  opt.alphaS = 1.0 / (1.0 - std::log(0.03));
+  opt.Ed = 40e-6;
+  mat.Tcrit[1] = 1e-9;
+  const std::uint64_t draws = run_model();
+  ASSERT_EQ(store->NATOM, 1);
+  const RECSTORE::Entry& recoil = store->ATOM[1];
+
+  Rand replay;
+  replay();
+  const int k = replay() <= 0.4 * 1e-16 / (0.4e-16 + 0.6 * 2e-16) ? 1 : 2;
+  RESULTS scratch;
+  const double TMEAN = scat.XG5(1, k, JE(E)) / (mat.n0 * (0.4e-16 + 0.6 * 2e-16));
+  const double T = TPKA_LOG(opt, mat, 1, k, E, TMEAN, replay, scratch, console);
+  EXPECT_EQ(recoil.T, T);
+  replay();  // the mover before the collision
+  MOVER m = ion();
+  double p2 = 0.0;
+  Vec3 p2v;
+  COLLIDE(mat, k, T, m, replay, p2, p2v);  // the azimuth
+  EXPECT_EQ(recoil.p2.x, p2v.x);
+  // The recoil, the mover after the collision, and the mover before and after
+  // its continuous loss: four more tests, each with its draw.
+  EXPECT_EQ(draws, replay.draws() + 4);
+  EXPECT_EQ(res->NFP[201] + res->NFP[200] + res->NFP[199], 1);
+}
+
+TEST_F(DrawOrder, SamplerCutByMaxplay) {
+  opt.Maxplay = 3.0;  // three proposals, the fourth ends the sampling
+  mat.ELIND[1][1] = mat.ELIND[1][2] = 1e-12;  // f(x) tiny: every proposal is rejected
+  const std::uint64_t draws = run_model();
+  ASSERT_EQ(store->NATOM, 1);
+  EXPECT_EQ(res->NTCUT, 1);
+  // Collision test, partner, three proposal pairs, the fourth proposal, azimuth.
+  EXPECT_EQ(draws, 2U + 3U * 2U + 1U + 1U);
+  const int k = store->ATOM[1].K;
+  EXPECT_DOUBLE_EQ(store->ATOM[1].T, scat.XG5(1, k, JE(E)) / (mat.n0 * (0.4e-16 + 0.6 * 2e-16)));
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+// Speed of the history loop: histories and collisions per second for iron
+// ions in iron at 100 keV, protons in iron at 10 MeV and iron ions in a
+// three-element steel at 100 keV, SPAR stopping. The tables are built once in
+// a scratch folder before the timing starts.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <streambuf>
+#include <utility>
+
+#include "common/console.h"
+#include "common/run.h"
+#include "damage/run_header.h"
+#include "driver/energy_bins.h"
+#include "driver/history_loop.h"
+#include "input/read_inp.h"
+#include "scattering/vorta.h"
+#include "stopping/spar.h"
+#include "stopping/stopping_tables.h"
+
+namespace {
+
+// The console of a benchmark: progress lines go nowhere.
+struct NullBuffer : std::streambuf {
+  int overflow(int c) override { return c; }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+struct Prepared {
+  NullBuffer null;
+  std::ostream out{&null};
+  std::istringstream in;
+  orba::Console console{out, in};
+  std::unique_ptr<orba::Run> run = std::make_unique<orba::Run>(console);
+};
+
+Prepared* prepare(const char* name, const char* input) {
+  const auto dir = std::filesystem::temp_directory_path() / "orba-bench" / name;
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+  std::ofstream(dir / "input") << input;
+  auto* p = new Prepared;
+  orba::Run& r = *p->run;
+  orba::READ_INP("input", r.opt, r.mat, r.en, r.files, p->console);
+  orba::RUN_HEADER(r.opt, r.mat, r.en, r.files, p->console);
+  orba::VORTA(r.opt, r.mat, r.scat, r.files.inform, p->console);
+  orba::STOPTAB_SETUP(r.opt, r.mat, r.stop, r.scat, r.files, p->console);
+  orba::GRID_TABLES(r.opt, r.mat, r.stop, r.scat, p->console);
+  orba::DEDXSPAR(r.opt, r.mat, r.stop, p->console);
+  return p;
+}
+
+void BM_Histories(benchmark::State& state, Prepared* p) {
+  orba::Run& r = *p->run;
+  r.en.NHIST[1] = 1;
+  orba::ENERGY_SETUP(r.en.T0[1], r.mat, r.stop, r.res, r.store);
+  for (auto _ : state) orba::run_histories(1, r);
+  state.counters["histories/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["collisions/s"] = benchmark::Counter(double(r.res.NTPKA), benchmark::Counter::kIsRate);
+  state.counters["collisions/history"] = double(r.res.NTPKA) / double(state.iterations());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Prepared* fe = prepare("fe-fe", "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.1 1\n");
+  Prepared* h = prepare("h-fe", "0\n1 1.008\n7.874 1\n26 55.845 1 40\n\n10 1\n");
+  Prepared* steel = prepare("fe-steel",
+                            "0\n26 55.845\n7.9 3\n26 55.845 0.70 40\n24 51.996 0.19 40\n28 58.693 0.11 40\n\n0.1 1\n");
+  // ORBA_BENCH_HISTORIES=n runs exactly n histories per case, once: for
+  // counting instructions with callgrind (--toggle-collect='orba::run_histories*').
+  const char* fixed = std::getenv("ORBA_BENCH_HISTORIES");
+  for (auto [name, p] : {std::pair{"Fe on Fe, 100 keV", fe}, {"H on Fe, 10 MeV", h}, {"Fe on Fe-Cr-Ni, 100 keV", steel}}) {
+    auto* b = benchmark::RegisterBenchmark(name, BM_Histories, p)->Unit(benchmark::kMillisecond);
+    if (fixed != nullptr) b->Iterations(std::atoi(fixed));
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
