@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
+#include <streambuf>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -391,6 +395,136 @@ TEST_F(DrawOrder, SamplerCutByMaxplay) {
   EXPECT_EQ(draws, 2U + 3U * 2U + 1U + 1U);
   const int k = store->ATOM[1].K;
   EXPECT_DOUBLE_EQ(store->ATOM[1].T, scat.XG5(1, k, JE(E)) / (mat.n0 * (0.4e-16 + 0.6 * 2e-16)));
+}
+
+}  // namespace
+}  // namespace orba
+
+// Counts the allocations of the program while a flag is set.
+namespace {
+std::atomic<long> g_allocations{0};
+std::atomic<bool> g_counting{false};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace orba {
+namespace {
+
+struct NullBuffer : std::streambuf {
+  int overflow(int c) override { return c; }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+TEST_F(History, HistoryLoopAllocatesNothing) {
+  orba::Run& r = iron();
+  NullBuffer null;
+  std::ostream quiet(&null);
+  std::istringstream none;
+  Console console(quiet, none);
+  // A run whose console goes nowhere, sharing the tables of the iron run.
+  auto run = std::make_unique<orba::Run>(console);
+  run->opt = r.opt;
+  run->mat = r.mat;
+  run->en = r.en;
+  run->stop = r.stop;
+  run->scat = r.scat;
+  run->opt.ieveprint = 1;
+  run->files.events.open("events-alloc");
+  run->en.NHIST[1] = 2;
+  ENERGY_SETUP(run->en.T0[1], run->mat, run->stop, run->res, run->store);
+  run_histories(1, *run);  // first use of the record buffers
+  // What an energy allocates (its line buffer) does not grow with the
+  // number of histories: the histories themselves allocate nothing.
+  auto allocations = [&](int histories) {
+    run->en.NHIST[1] = histories;
+    g_allocations = 0;
+    g_counting = true;
+    run_histories(1, *run);
+    g_counting = false;
+    return g_allocations.load();
+  };
+  const long one = allocations(1);
+  EXPECT_EQ(allocations(6), one);
+  EXPECT_LE(one, 1);
+  EXPECT_GT(run->res.NTPKA, 100);
+}
+
+TEST_F(History, JointModeWritesNoRecords) {
+  orba::Run& r = iron();
+  const RUNOPT saved = r.opt;
+  const auto tcrit = r.mat.Tcrit;
+  r.opt.JOINT_MODE = 1;
+  r.opt.PartMD = 0.0;
+  r.opt.Ed = 40e-6;
+  r.opt.MD_A = 1.0;
+  r.mat.Tcrit[1] = 0.02;  // MeV: the ion's PKAs below 20 keV go to MD at once
+  r.mat.Tcrit[2] = 0.02;
+  const std::string events = run_fresh(r, 3);
+  r.opt = saved;
+  r.mat.Tcrit = tcrit;
+  EXPECT_EQ(events.find("stops"), std::string::npos);
+  EXPECT_EQ(events.find("D-0"), std::string::npos);
+  EXPECT_NE(events.find("end of history, remained:      0"), std::string::npos);
+  EXPECT_GT(total_pairs(r.res), 0);
+}
+
+}  // namespace
+}  // namespace orba
+
+namespace orba {
+namespace {
+
+using Step = DrawOrder;
+
+TEST_F(Step, AtEdminTheAtomGoesOnJustBelowItStops) {
+  opt.par_st1 = 0.1;  // a collision in one step of ten
+  HistoryContext h{opt, mat, stop, scat, *res, *store, rand, lastid, events, console};
+  std::int32_t seed = 2;
+  while (Rand(seed)() <= 0.5) ++seed;  // a source whose first draw allows no collision
+  auto start = [&](double energy) {
+    rand = Rand(seed);
+    MOVER m = ion();
+    m.E = energy;
+    m.P = std::sqrt(2.0 * mat.A1 * energy);
+    m.p = {0.0, 0.0, m.P};
+    return m;
+  };
+  MOVER at = start(mat.EDMIN);
+  MODEL(at, h);
+  EXPECT_GT(at.r.z, 0.0);  // it moved on before its collision took it below EDMIN
+  MOVER below = start(std::nextafter(mat.EDMIN, 0.0));
+  MODEL(below, h);
+  EXPECT_EQ(below.r.z, 0.0);  // stopped at the end of its first step, before the move
+  EXPECT_EQ(below.E, std::nextafter(mat.EDMIN, 0.0));
+}
+
+TEST_F(Step, LossBeyondTheEnergyKeepsTheEnergyAndStillMoves) {
+  opt.par_st1 = 1e6;
+  opt.par_st2 = 2.0;  // the loss of a step would be twice the energy
+  for (int k = 1; k <= NMAX; ++k) stop.STG(1, k) = 1e8;   // MeV/cm
+  const double sigma = 0.4e-16 + 0.6 * 2e-16;
+  const double lambda = 1.0 / (mat.n0 * sigma);
+  const double L = 2.0 * E / 1e8;
+  ASSERT_LT(L / lambda, 0.05);
+  std::int32_t seed = 2;
+  while (Rand(seed)() <= 0.5) ++seed;  // no collision at the first step
+  rand = Rand(seed);
+  HistoryContext h{opt, mat, stop, scat, *res, *store, rand, lastid, events, console};
+  MOVER m = ion();
+  MODEL(m, h);
+  ASSERT_EQ(store->NATOM, 1);
+  // Steps without a collision left the energy as it was and moved L each.
+  EXPECT_EQ(m.E, E - store->ATOM[1].T);
+  const double steps = m.r.z / L;
+  EXPECT_GE(steps, 1.0);
+  EXPECT_NEAR(steps, std::round(steps), 1e-6);
 }
 
 }  // namespace

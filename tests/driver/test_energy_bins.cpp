@@ -93,3 +93,29 @@ TEST(GridIndex, OutsideTheGridStops) {
 
 }  // namespace
 }  // namespace orba
+
+namespace orba {
+namespace {
+
+TEST_F(Bins, SlowingDownIntegralAddsLindhardVacanciesDownToEdmin) {
+  // Constant stopping S and displacement rate X: the integral is X/S times
+  // the energy lost, T0 - E_last, with E_last the first energy below EDMIN.
+  SCATTAB scat;
+  scat.XG2.resize(2, 1, NMAX);
+  for (int k = 1; k <= NMAX; ++k) scat.XG2(1, 1, k) = 50.0;   // 1/cm
+  mat_.c[1] = 1.0;
+  mat_.EDMIN = 40e-6;
+  SLOWDOWN_INTEGRAL(T0_, mat_, stop_, scat, *res_);
+  double total = 0.0;
+  for (int k = 1; k <= NBIN; ++k) total += res_->VLINT[k];
+  const double X_over_S = 50.0 / 100.0;
+  EXPECT_GT(total, X_over_S * (T0_ - mat_.EDMIN));
+  EXPECT_LT(total, X_over_S * T0_);
+  // The first step is booked at T0 (bin 201), the last one near EDMIN (bin 1).
+  EXPECT_NEAR(res_->VLINT[201], X_over_S * 0.01 * T0_, 1e-9);
+  EXPECT_GT(res_->VLINT[1], 0.0);
+  for (int k = 202; k <= NBIN; ++k) EXPECT_EQ(res_->VLINT[k], 0.0);
+}
+
+}  // namespace
+}  // namespace orba
