@@ -6,6 +6,7 @@
 #include "common/fatal.h"
 #include "common/fortran_format.h"
 #include "common/run.h"
+#include "damage/energy_report.h"
 #include "damage/run_header.h"
 #include "driver/energy_bins.h"
 #include "driver/history_loop.h"
@@ -30,7 +31,7 @@ void write_effective_medium(const MATERIAL& mat, OutputTextFile& inform) {
   inform.write(fmt({mat.Zeff, mat.Aeff}));
 }
 
-// One initial energy: its histories, then the slowing-down estimate.
+// One initial energy: its histories, the slowing-down estimate and the report.
 void run_energy(int IE, Run& run) {
   const double T0 = run.en.T0[IE];
   if (T0 > 5000.0) {
@@ -40,6 +41,7 @@ void run_energy(int IE, Run& run) {
   ENERGY_SETUP(T0, run.mat, run.stop, run.res, run.store);
   run_histories(IE, run);
   SLOWDOWN_INTEGRAL(T0, run.mat, run.stop, run.scat, run.res);
+  ENERGY_REPORT(T0, run.en.NHIST[IE], run.opt, run.mat, run.stop, run.scat, run.res, run.files);
 }
 
 }  // namespace
