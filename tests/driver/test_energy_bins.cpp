@@ -81,7 +81,7 @@ TEST_F(Bins, IndicatorErrors) {
 
 TEST(GridIndex, OutsideTheGridStops) {
   EXPECT_EQ(checked_JE(1e-6), 1);
-  for (double E : {0.5e-6, 1e5}) {
+  for (double E : {0.5e-6, 1e5, 0.0}) {
     try {
       checked_JE(E);
       ADD_FAILURE() << E;
