@@ -560,26 +560,33 @@ TEST_F(SparPstar, PathLengthMatchesTheRangeFromPstarStopping) {
 
 // With ORBA_PRINT_SPAR_TABLES set, prints the comparison tables of
 // docs/spar-proton-stopping.md.
-TEST_F(SparPstar, PrintsTheComparisonTables) {
-  if (std::getenv("ORBA_PRINT_SPAR_TABLES") == nullptr) GTEST_SKIP() << "set ORBA_PRINT_SPAR_TABLES to print";
+TEST_F(SparPstar, ComparisonTablesOfTheDocsAreCurrent) {
+  // The tables of docs/spar-proton-stopping.md, made anew; with
+  // ORBA_PRINT_SPAR_TABLES set they are printed for the docs.
+  std::string out;
+  auto add = [&out](const char* f, auto... v) {
+    char line[512];
+    std::snprintf(line, sizeof line, f, v...);
+    out += line;
+  };
   const double energies[] = {2, 3, 5, 7, 10, 20, 50, 100, 200, 500, 1000};
   for (const PstarElement& el : PSTAR_ELEMENTS) {
     const int col = column(el.column);
-    std::printf("\n### %s (Z = %d, I = %.1f eV, density %g g/cm3)\n\n", el.name, el.Z,
+    add("\n### %s (Z = %d, I = %.1f eV, density %g g/cm3)\n\n", el.name, el.Z,
                 element_mean_ionisation(el.Z), el.density);
-    std::printf("| E (MeV) | PSTAR | ORBA | diff (%%) | ORBA without shell correction | diff (%%) |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|\n");
+    add("| E (MeV) | PSTAR | ORBA | diff (%%) | ORBA without shell correction | diff (%%) |\n");
+    add("|---:|---:|---:|---:|---:|---:|\n");
     for (double E : energies) {
       for (const std::vector<double>& row : table_.rows) {
         if (std::fabs(row[0] - E) > 1e-9) continue;
         const ProtonStopping s = proton_stopping(el, E);
-        std::printf("| %g | %.5g | %.5g | %+.2f | %.5g | %+.2f |\n", E, row[col], s.with_shell,
+        add("| %g | %.5g | %.5g | %+.2f | %.5g | %+.2f |\n", E, row[col], s.with_shell,
                     100.0 * (s.with_shell - row[col]) / row[col], s.without_shell,
                     100.0 * (s.without_shell - row[col]) / row[col]);
       }
     }
   }
-  std::printf("\n| Element | max diff 2-10 MeV (%%) | max diff 10-1000 MeV (%%) | without shell corr., 2-10 MeV | "
+  add("\n| Element | max diff 2-10 MeV (%%) | max diff 10-1000 MeV (%%) | without shell corr., 2-10 MeV | "
               "without, 10-1000 MeV |\n|---|---:|---:|---:|---:|\n");
   for (const PstarElement& el : PSTAR_ELEMENTS) {
     const int col = column(el.column);
@@ -592,18 +599,28 @@ TEST_F(SparPstar, PrintsTheComparisonTables) {
       w[hi] = std::max(w[hi], std::fabs(100.0 * (s.with_shell - row[col]) / row[col]));
       w[2 + hi] = std::max(w[2 + hi], std::fabs(100.0 * (s.without_shell - row[col]) / row[col]));
     }
-    std::printf("| %s | %.2f | %.2f | %.2f | %.2f |\n", el.name, w[0], w[1], w[2], w[3]);
+    add("| %s | %.2f | %.2f | %.2f | %.2f |\n", el.name, w[0], w[1], w[2], w[3]);
   }
   // The shell correction of gold beside Bichsel 1992, Table V.
   const double T[] = {1.5, 2, 3, 5, 10, 30, 100};
   const double c_i[] = {-0.1515, -0.0761, 0.0181, 0.1081, 0.1677, 0.1441, 0.0787};
   const double total[] = {0.1294, 0.1911, 0.2490, 0.2793, 0.2633, 0.1751, 0.0882};
-  std::printf("\n| T (MeV) | (C_K+C_L+C_M)/Z | Bichsel 1992 | C/Z | Bichsel 1992 |\n|---:|---:|---:|---:|---:|\n");
+  add("\n| T (MeV) | (C_K+C_L+C_M)/Z | Bichsel 1992 | C/Z | Bichsel 1992 |\n|---:|---:|---:|---:|---:|\n");
   DiagnosticsChannel diag;
   for (int k = 0; k < 7; ++k) {
     const ShellTerms t = shell_terms(79, T[k], diag);
-    std::printf("| %g | %.4f | %.4f | %.4f | %.4f |\n", T[k], (t.K + t.L + t.M) / 79, c_i[k],
+    add("| %g | %.4f | %.4f | %.4f | %.4f |\n", T[k], (t.K + t.L + t.M) / 79, c_i[k],
                 (t.K + t.L + t.M + t.N + t.O + t.P) / 79, total[k]);
+  }
+  if (std::getenv("ORBA_PRINT_SPAR_TABLES") != nullptr) std::fputs(out.c_str(), stdout);
+  std::ifstream in(std::string(ORBA_SOURCE_DIR) + "/docs/spar-proton-stopping.md");
+  std::stringstream docs;
+  docs << in.rdbuf();
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const bool row = line.rfind("| ", 0) == 0 && line.find("(MeV)") == std::string::npos &&
+                     line.find("Element") == std::string::npos;
+    if (row || line.rfind("### ", 0) == 0) EXPECT_NE(docs.str().find(line + "\n"), std::string::npos) << line;
   }
 }
 
