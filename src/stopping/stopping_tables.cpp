@@ -23,6 +23,13 @@ const char* const PRESS_23 = "                       press any key...";
 
 std::string record(const std::string& text) { return text.substr(0, text.size() - 1); }
 
+// The text after one blank column.
+std::string after_blank(const std::string& text) {
+  std::string s(1, ' ');
+  s += text;
+  return s;
+}
+
 std::string field72(const std::string& name) {
   std::string s = name.substr(0, 72);
   s.resize(72, ' ');
@@ -46,7 +53,7 @@ void read_srim_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Run
     if (!in.open(name) || !in.read(probe)) {
       fatal_stop({"", "", std::string(30, ' ') + "E  R  R  O  R", "", "",
                   " There are NO input file from SRIM (Ziegler) code ", "", "",
-                  " " + std::string(26, ' ') + "NAME =  " + field72(name), "", ""},
+                  after_blank(std::string(26, ' ') + "NAME =  " + field72(name)), "", ""},
                  PRESS_37);
     }
     in.backspace();
@@ -80,7 +87,7 @@ void read_pair_file(const MATERIAL& mat, int s, int i, SCATTAB& scat) {
       std::abs(integer_part(A2) - Ai) > 1) {
     static const FortranFormat f_for("(' for ',I3,I5,' +',I3,I5,' interactions ')");
     static const FortranFormat f_has("(' for ',2F6.1,' +',2F6.1,' interactions - E R R O R')");
-    fatal_stop({" Input file with the cross-sections: ", " " + field72(name), record(f_for({Zs, As, Zi, Ai})),
+    fatal_stop({" Input file with the cross-sections: ", after_blank(field72(name)), record(f_for({Zs, As, Zi, Ai})),
                 "     contains the information ", record(f_has({Z1, A1, Z2, A2}))},
                PRESS_23);
   }
@@ -92,7 +99,7 @@ void read_pair_file(const MATERIAL& mat, int s, int i, SCATTAB& scat) {
     if (n + 1 > NXS_MAX) FATAL_CHECK("Dime", NXS_MAX);
     double v[6];
     if (!read_free(line, {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]})) {
-      fatal_stop({" File with the cross-sections: " + name, " A row cannot be read:", " " + line});
+      fatal_stop({" File with the cross-sections: " + name, " A row cannot be read:", after_blank(line)});
     }
     ++n;
     scat.XE(s, i, n) = v[0];

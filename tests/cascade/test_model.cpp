@@ -400,7 +400,9 @@ TEST_F(DrawOrder, SamplerCutByMaxplay) {
 }  // namespace
 }  // namespace orba
 
-// Counts the allocations of the program while a flag is set.
+// Counts the allocations of the program while a flag is set. (GCC cannot see
+// that new and delete below are a pair of replacements over malloc and free.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 std::atomic<long> g_allocations{0};
 std::atomic<bool> g_counting{false};

@@ -620,7 +620,9 @@ TEST_F(SparPstar, ComparisonTablesOfTheDocsAreCurrent) {
   for (std::string line; std::getline(lines, line);) {
     const bool row = line.rfind("| ", 0) == 0 && line.find("(MeV)") == std::string::npos &&
                      line.find("Element") == std::string::npos;
-    if (row || line.rfind("### ", 0) == 0) EXPECT_NE(docs.str().find(line + "\n"), std::string::npos) << line;
+    if (row || line.rfind("### ", 0) == 0) {
+      EXPECT_NE(docs.str().find(line + "\n"), std::string::npos) << line;
+    }
   }
 }
 
