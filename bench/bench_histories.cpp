@@ -14,13 +14,9 @@
 
 #include "common/console.h"
 #include "common/run.h"
-#include "damage/run_header.h"
 #include "driver/energy_bins.h"
 #include "driver/history_loop.h"
-#include "input/read_inp.h"
-#include "scattering/vorta.h"
-#include "stopping/spar.h"
-#include "stopping/stopping_tables.h"
+#include "driver/run_driver.h"
 
 namespace {
 
@@ -44,13 +40,7 @@ Prepared* prepare(const char* name, const char* input) {
   std::filesystem::current_path(dir);
   std::ofstream(dir / "input") << input;
   auto* p = new Prepared;
-  orba::Run& r = *p->run;
-  orba::READ_INP("input", r.opt, r.mat, r.en, r.files, p->console);
-  orba::RUN_HEADER(r.opt, r.mat, r.en, r.files, p->console);
-  orba::VORTA(r.opt, r.mat, r.scat, r.files.inform, p->console);
-  orba::STOPTAB_SETUP(r.opt, r.mat, r.stop, r.scat, r.files, p->console);
-  orba::GRID_TABLES(r.opt, r.mat, r.stop, r.scat, p->console);
-  orba::DEDXSPAR(r.opt, r.mat, r.stop, p->console);
+  orba::START_UP("input", *p->run);
   return p;
 }
 

@@ -46,7 +46,7 @@ void run_energy(int IE, Run& run) {
 
 }  // namespace
 
-void RUN(const std::string& input_name, Run& run) {
+void START_UP(const std::string& input_name, Run& run) {
   READ_INP(input_name, run.opt, run.mat, run.en, run.files, run.console);
   RUN_HEADER(run.opt, run.mat, run.en, run.files, run.console);
   write_effective_medium(run.mat, run.files.inform);
@@ -57,7 +57,10 @@ void RUN(const std::string& input_name, Run& run) {
   STOPTAB_SETUP(run.opt, run.mat, run.stop, run.scat, run.files, run.console);
   GRID_TABLES(run.opt, run.mat, run.stop, run.scat, run.console);
   DEDXSPAR(run.opt, run.mat, run.stop, run.console);
+}
 
+void RUN(const std::string& input_name, Run& run) {
+  START_UP(input_name, run);
   for (int IE = 1; IE <= run.en.NE; ++IE) run_energy(IE, run);
 
   static const FortranFormat fmt_end("(33('*'),'e*n*d',35('*'))");

@@ -12,6 +12,10 @@ struct Run;
 // trailing blanks dropped, "input" when absent or blank.
 std::string input_file_name(std::string_view argument);
 
+// The start-up of a run: the input, the run header, and every table built
+// once (cross-section files, stopping and pair tables on the grid, SPAR).
+void START_UP(const std::string& input_name, Run& run);
+
 // One whole run in the current directory. Fatal stops leave it as FatalStop.
 void RUN(const std::string& input_name, Run& run);
 

@@ -20,12 +20,10 @@
 #include "damage/run_header.h"
 #include "driver/energy_bins.h"
 #include "driver/history_loop.h"
+#include "driver/run_driver.h"
 #include "input/read_inp.h"
-#include "scattering/vorta.h"
 #include "cascade/collision.h"
 #include "stopping/energy_grid.h"
-#include "stopping/spar.h"
-#include "stopping/stopping_tables.h"
 #include "support/temp_run.h"
 
 namespace orba {
@@ -45,12 +43,7 @@ std::unique_ptr<Prepared> prepare(const std::string& input) {
   auto p = std::make_unique<Prepared>();
   orba::Run& r = *p->run;
   TempDir::write("input", input);
-  READ_INP("input", r.opt, r.mat, r.en, r.files, p->console);
-  RUN_HEADER(r.opt, r.mat, r.en, r.files, p->console);
-  VORTA(r.opt, r.mat, r.scat, r.files.inform, p->console);
-  STOPTAB_SETUP(r.opt, r.mat, r.stop, r.scat, r.files, p->console);
-  GRID_TABLES(r.opt, r.mat, r.stop, r.scat, p->console);
-  DEDXSPAR(r.opt, r.mat, r.stop, p->console);
+  START_UP("input", r);
   return p;
 }
 

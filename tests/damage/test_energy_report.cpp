@@ -120,8 +120,11 @@ TEST_F(Report, FirstDepthBinIsPlottedAsZeroButCounted) {
   char expected[64];
   std::snprintf(expected, sizeof expected, "%.5E", 3.0 / scale);
   std::string sum(expected);
-  sum.replace(sum.find('E'), 1, "D");
-  EXPECT_NE(first.find(" Sum(Y)=  " + sum + " dpa"), std::string::npos) << first.substr(0, 3000);
+  sum[sum.find('E')] = 'D';
+  std::string line = " Sum(Y)=  ";
+  line += sum;
+  line += " dpa";
+  EXPECT_NE(first.find(line), std::string::npos) << first.substr(0, 3000);
   // n: the last non-zero bin plus two.
   const std::size_t plot = first.find(".........!\n");
   const std::size_t sum_line = first.find(" Sum(Y)");
