@@ -9,8 +9,6 @@
 namespace orba {
 namespace {
 
-double species_mass(const MATERIAL& mat, int s) { return s == 1 ? mat.A1 : mat.A[s - 1]; }
-
 // A transfer above the projectile energy cannot come out of the samplers but
 // through odd tables; say so with the pair constants and go on.
 void report_excess(const MATERIAL& mat, double E, double T, Console& console) {
@@ -103,7 +101,7 @@ Vec3 ROTATE(double a, double b, double& c, double u, double v, double w) {
 }
 
 void COLLIDE(const MATERIAL& mat, int k, double T, MOVER& m, Rand& rand, double& p2, Vec3& p2v) {
-  const double M1 = species_mass(mat, m.KT);
+  const double M1 = mat.As(m.KT);
   const double M2 = mat.A[k];
   double E1 = m.E - T;
   if (E1 <= 0.0) E1 = sp(1e-10F);

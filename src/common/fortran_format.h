@@ -116,6 +116,13 @@ class FortranFormat {
   bool has_data_ = false;      // any data descriptor in the reverted part
 };
 
+// A text of records without the line feed that ends it: one record as a
+// console line.
+inline std::string without_line_feed(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
 // List-directed output as gfortran writes it (WRITE(*,*) / PRINT *): one
 // record, with its '\n'.  Int is written as INTEGER(4) (INTEGER(8) when out of
 // its range), Real as REAL(8), Text as it is.

@@ -62,6 +62,11 @@ struct MATERIAL {
   int NCOMP = 0;
   std::array<double, MAXCOMP + 1> Z{}, A{}, c{}, Ed{};   // Ed in MeV
 
+  // Charge number and mass of moving species s: the projectile for s = 1,
+  // an atom of component s - 1 otherwise.
+  double Zs(int s) const { return s == 1 ? Z1 : Z[static_cast<std::size_t>(s - 1)]; }
+  double As(int s) const { return s == 1 ? A1 : A[static_cast<std::size_t>(s - 1)]; }
+
   // Derived by the run header.
   double Zeff = 0.0, Aeff = 0.0;  // effective medium: share-weighted Z and A
   double n0 = 0.0;                // atoms/cm3

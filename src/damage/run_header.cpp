@@ -49,9 +49,7 @@ void effective_medium(MATERIAL& mat) {
   if (!(sum > 0.0)) {
     static const FortranFormat fmt("(' E R R O R  in INPUT file: the atomic shares of the ',"
                                    "'target components sum to',1P,G12.5,' !')");
-    std::string text = fmt({sum});
-    text.pop_back();
-    fatal_stop({text, " The shares must add up to a positive number."});
+    fatal_stop({without_line_feed(fmt({sum})), " The shares must add up to a positive number."});
   }
   mat.Zeff = 0.0;
   mat.Aeff = 0.0;
@@ -83,14 +81,12 @@ void cut_energy_list(MATERIAL& mat, ENERGIES& en) {
   en.NE = kept;
 }
 
-double species_Z(const MATERIAL& mat, int s) { return s == 1 ? mat.Z1 : mat.Z[s - 1]; }
-double species_A(const MATERIAL& mat, int s) { return s == 1 ? mat.A1 : mat.A[s - 1]; }
 
 }  // namespace
 
 void fill_pair_constants(MATERIAL& mat) {
   for (int s = 1; s <= mat.NCOMP + 1; ++s) {
-    const double Zs = species_Z(mat, s), Ms = species_A(mat, s);
+    const double Zs = mat.Zs(s), Ms = mat.As(s);
     mat.TDAM_COEF[s] = LINDHARD_COEF(Zs, mat.Zeff, Ms, mat.Aeff);
     for (int k = 1; k <= mat.NCOMP; ++k) {
       const double Zk = mat.Z[k], Mk = mat.A[k];

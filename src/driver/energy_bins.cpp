@@ -50,9 +50,7 @@ void ENERGY_SETUP(double T0, const MATERIAL& mat, const STOPTAB& stop, RESULTS& 
 namespace {
 
 [[noreturn]] void strange_energy(double E) {
-  std::string line = list_directed({"SUBR. INDICATOR   T SEEMS STRANGE =", E});
-  line.pop_back();
-  FATAL_CHECK("IDE ", 0, {line});
+  FATAL_CHECK("IDE ", 0, {without_line_feed(list_directed({"SUBR. INDICATOR   T SEEMS STRANGE =", E}))});
 }
 
 }  // namespace
@@ -71,9 +69,7 @@ int INDICATOR(int KT, double E, int IDE, const RESULTS& res) {
     return k;
   }
   if (IDE < 1 || IDE > NBIN) {
-    std::string line = list_directed({"SUBR. INDICATOR:   E R R O R !   IDE =", IDE});
-    line.pop_back();
-    FATAL_CHECK("IDE ", 0, {line});
+    FATAL_CHECK("IDE ", 0, {without_line_feed(list_directed({"SUBR. INDICATOR:   E R R O R !   IDE =", IDE}))});
   }
   return IDE;
 }

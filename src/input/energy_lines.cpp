@@ -13,9 +13,7 @@ namespace {
 
 [[noreturn]] void label_error(int label, const std::string& line) {
   static const FortranFormat fmt_label("('Subr. Energies_and_number_MC_events    Label ',I6)");
-  std::string label_line = fmt_label({label});
-  label_line.pop_back();
-  fatal_stop({"", "Energie(s) or number of MC events is entered incorrect!", "", label_line, "",
+  fatal_stop({"", "Energie(s) or number of MC events is entered incorrect!", "", without_line_feed(fmt_label({label})), "",
               "Read rules in \"read.me!\"", "", "Incorrect input line:",
               line_image(line).substr(0, 70)},
              "press <Enter>...");
@@ -23,9 +21,7 @@ namespace {
 
 [[noreturn]] void default_grid_error(int label) {
   static const FortranFormat fmt_label("('Subr. E_default     Label ',I6)");
-  std::string label_line = fmt_label({label});
-  label_line.pop_back();
-  fatal_stop({"Energie(s) is entered incorrect!", label_line, "     Read rules in \"read.me!\""},
+  fatal_stop({"Energie(s) is entered incorrect!", without_line_feed(fmt_label({label})), "     Read rules in \"read.me!\""},
              "press <Enter>...");
 }
 
@@ -115,8 +111,7 @@ bool Energies_and_number_MC_events(const std::string& line, ENERGIES& en, double
     if (three == "all" || three == "ALL" || three == "All") {
       if (image.find_first_not_of(' ') < static_cast<std::size_t>(k)) label_error(80010, line);
       static const FortranFormat fmt_top("(1P,D12.5)");
-      std::string top = fmt_top({Tlim - 200.0});
-      top.pop_back();
+      const std::string top = without_line_feed(fmt_top({Tlim - 200.0}));
       std::string rest = image.substr(static_cast<std::size_t>(k) + 3, 200);
       W = line_image("0.0 ... " + top + rest);
       break;

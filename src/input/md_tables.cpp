@@ -89,9 +89,7 @@ void md_parameter_set(int key, int Zi, RUNOPT& opt) {
     return;
   }
   static const FortranFormat fmt_absent("('           according to MD',' are ABSENT for Z=',I3,'  !!!')");
-  std::string absent = fmt_absent({Zi});
-  absent.pop_back();
-  fatal_stop({"", " Parameters for calculation of efficiency of defect production ", absent,
+  fatal_stop({"", " Parameters for calculation of efficiency of defect production ", without_line_feed(fmt_absent({Zi})),
               std::string(20, ' ') + "Check Subr. MDPARAM !", "", "Chiao !"});
 }
 

@@ -27,11 +27,6 @@ std::string next_data_line(InputTextFile& in) {
   return line;
 }
 
-std::string without_final_newline(std::string s) {
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
-}
-
 // Line 1: IDSDT [par_st1 [par_st2 [ieveprint [keytpka]]]].
 void READ_OPTIONS(const std::string& line, RUNOPT& opt) {
   opt.IDSDT = 0;
@@ -119,7 +114,7 @@ void FT_PARAMS(RUNOPT& opt) {
   }
   static const FortranFormat fmt_idsdt("('           idsdt=',I5,' is not correct.')");
   fatal_stop({" ERROR:    Parameters of f(t^1/2) are not known !",
-              without_final_newline(fmt_idsdt({opt.IDSDT}))});
+              without_line_feed(fmt_idsdt({opt.IDSDT}))});
 }
 
 std::string Smoothtransition(const RUNOPT& opt) {
@@ -191,13 +186,13 @@ void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
   if (n < 2) FATAL_CHECK("badr", 90007);
   if (!read_free(line, {&mat.density, &mat.NCOMP})) FATAL_CHECK("badr", 90005);
   if (mat.NCOMP > MAXCOMP) {
-    fatal_stop({without_final_newline(list_directed({"Number of components > ", MAXCOMP, " !"}))});
+    fatal_stop({without_line_feed(list_directed({"Number of components > ", MAXCOMP, " !"}))});
   }
   if (mat.NCOMP < 1) {
     static const FortranFormat fmt_ncomp(
         "(' E R R O R  in INPUT file: line 3 (target) gives NCOMP =',I11,"
         "', but at least one component is needed !')");
-    fatal_stop({without_final_newline(fmt_ncomp({mat.NCOMP}))});
+    fatal_stop({without_line_feed(fmt_ncomp({mat.NCOMP}))});
   }
   if (mat.density <= 0.0 && mat.NCOMP != 1) {
     fatal_stop({"", "      NO  default density for compounds !!!"});
@@ -297,7 +292,7 @@ void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
   for (int i = 1; i <= en.NE; ++i) {
     if (en.T0[i] > opt.Tlim) {
       fatal_stop({"           E R R O R  in INPUT file      ",
-                  without_final_newline(list_directed({"Input energy  ", en.T0[i], "  > TLIM ! "}))});
+                  without_line_feed(list_directed({"Input energy  ", en.T0[i], "  > TLIM ! "}))});
     }
   }
 

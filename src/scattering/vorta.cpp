@@ -219,11 +219,6 @@ void rows_in_order(const RUNOPT& opt, const std::vector<RowJob>& jobs, unsigned 
   }
 }
 
-std::string without_line_feed(std::string s) {
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
-}
-
 // What the run does with the file of one pair.
 struct PairPlan {
   PairConstants pc;

@@ -10,14 +10,12 @@
 namespace orba {
 namespace {
 
-std::string record(const std::string& text) { return text.substr(0, text.size() - 1); }
-
 [[noreturn]] void outside(const char* which, const char* end, double T, double X, int KEY) {
   static const FortranFormat fmt_T("('  Requested energy T=',D12.5,A,A,D12.5)");
   static const FortranFormat fmt_key("('  now  KEY is equal to',I5)");
   fatal_stop({"                        E R R O R        ", " Subroutine  ARRAYINT:",
-              record(fmt_T({T, which, end, X})), "", "               CHANGE THE DATA or KEY number !!",
-              record(fmt_key({KEY}))},
+              without_line_feed(fmt_T({T, which, end, X})), "", "               CHANGE THE DATA or KEY number !!",
+              without_line_feed(fmt_key({KEY}))},
              "                            press any key...");
 }
 
@@ -43,7 +41,7 @@ double INTERP2(double x1, double x2, double y1, double y2, double x, int LAW) {
       return std::pow(10.0, (lx2 * ly1 - lx1 * ly2) / (lx2 - lx1) + (ly2 - ly1) / (lx2 - lx1) * std::log10(x));
     }
     default:
-      fatal_stop({record(list_directed({"This interpolation scheme ", LAW, " is not supported"}))},
+      fatal_stop({without_line_feed(list_directed({"This interpolation scheme ", LAW, " is not supported"}))},
                  "                        press any key...");
   }
 }
@@ -53,7 +51,7 @@ double ARRAYINT(int KEY, const double* X, const double* Y, int N, double T, int 
   static const FortranFormat fmt_note("(1X,A,D12.5,A,D12.5,A)");
   if (KEY < 0 || KEY > 1) {
     fatal_stop({"                        E R R O R         ",
-                record(list_directed({"Subroutine  ARRAYINT:  KEY=", KEY, " is not acceptable !"}))},
+                without_line_feed(list_directed({"Subroutine  ARRAYINT:  KEY=", KEY, " is not acceptable !"}))},
                "                            press any key...");
   }
   if (T < X[1]) {

@@ -51,8 +51,8 @@ SparTarget spar_target(const MATERIAL& mat) {
 
 SparSpecies spar_species(const MATERIAL& mat, int s) {
   SparSpecies sp;
-  sp.Z = s == 1 ? mat.Z1 : mat.Z[s - 1];
-  sp.A = s == 1 ? mat.A1 : mat.A[s - 1];
+  sp.Z = mat.Zs(s);
+  sp.A = mat.As(s);
   sp.M = AMU * sp.A;
   sp.Z2 = sp.Z * sp.Z;
   return sp;

@@ -53,11 +53,6 @@ const UnitFactor* find_unit(std::span<const UnitFactor> units, std::string_view 
   return nullptr;
 }
 
-// One formatted record without its line feed.
-std::string record(const std::string& text) {
-  return text.empty() || text.back() != '\n' ? text : text.substr(0, text.size() - 1);
-}
-
 char lower(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
   if (u >= 'A' && u <= 'Z') return static_cast<char>(u - 'A' + 'a');
@@ -299,7 +294,7 @@ SrimIon ZIEION(std::string_view line) {
   if (i2 == std::string_view::npos) fatal_stop({" Subr. ZIEION   Symbol \"]\" not found !"}, PRESS);
   const int width = static_cast<int>(i2 - i1);
   if (width != 2 && width != 3) {
-    fatal_stop({record(list_directed({"Subr. ZIEION    Error:   i2-i1=", width}))}, PRESS);
+    fatal_stop({without_line_feed(list_directed({"Subr. ZIEION    Error:   i2-i1=", width}))}, PRESS);
   }
   const std::size_t ie = line.find('=', i2);
   if (ie == std::string_view::npos) fatal_stop({" Subr. ZIEION    Second symbol \"=\" not found !"}, PRESS);
@@ -334,8 +329,8 @@ double SNUC_REDUCED(double Z1, double Z2, double M1, double M2, double E) {
 SrimTable DEDX_ZIEGLER_READ(int s, InputTextFile& in, double rho_in, const RUNOPT& opt, const MATERIAL& mat,
                             RunFiles& files, Console& console) {
   // The species.
-  const double Z = s == 1 ? mat.Z1 : mat.Z[static_cast<std::size_t>(s - 1)];
-  const double A = s == 1 ? mat.A1 : mat.A[static_cast<std::size_t>(s - 1)];
+  const double Z = mat.Zs(s);
+  const double A = mat.As(s);
   const int iZ = fint(Z + k_int_guard);
   const int iA = fint(A + k_int_guard);
   const std::string& name = opt.STOPFILE[static_cast<std::size_t>(s)];
@@ -416,7 +411,7 @@ SrimTable DEDX_ZIEGLER_READ(int s, InputTextFile& in, double rho_in, const RUNOP
   // The table must start at the bottom of the energy grid (1 eV) ...
   if (N > 1 && t.E[1] > k_first_max) {
     static const FortranFormat fmt("(' The first energy ',1P,G12.5,' MeV   is too high !')");
-    fatal_stop({"-------  SRIM data ------", record(fmt({t.E[1]}))}, PRESS);
+    fatal_stop({"-------  SRIM data ------", without_line_feed(fmt({t.E[1]}))}, PRESS);
   }
   // ... and reach the highest initial energy of a run, within 1 %: the gap is
   // compared in single precision, so that a table ending at 5148 MeV (a gap
@@ -424,15 +419,15 @@ SrimTable DEDX_ZIEGLER_READ(int s, InputTextFile& in, double rho_in, const RUNOP
   const double Elast = t.E[static_cast<std::size_t>(N - 1)];
   if (opt.Tlim > Elast && static_cast<float>((opt.Tlim - Elast) / opt.Tlim) > static_cast<float>(k_last_gap)) {
     static const FortranFormat fmt("(' The last energy ',1P,G12.5,' MeV   is too low !')");
-    fatal_stop({"-------  SRIM data ------", record(fmt({Elast}))}, PRESS);
+    fatal_stop({"-------  SRIM data ------", without_line_feed(fmt({Elast}))}, PRESS);
   }
 
   // The file must be made for the element of the species.
   if (fint(ion.Zsrim + k_int_guard) != iZ) {
     static const FortranFormat fmt_ion("(' Current incident ion is ',F5.1,F8.2)");
     static const FortranFormat fmt_srim("(' SRIM data are prepared for ',F5.1,F8.2)");
-    fatal_stop({" SRIM data failure !!!", record(fmt_ion({Z, A})), std::string(20, ' ') + "BUT",
-                record(fmt_srim({ion.Zsrim, ion.Msrim}))},
+    fatal_stop({" SRIM data failure !!!", without_line_feed(fmt_ion({Z, A})), std::string(20, ' ') + "BUT",
+                without_line_feed(fmt_srim({ion.Zsrim, ion.Msrim}))},
                PRESS_ELEMENT);
   }
 

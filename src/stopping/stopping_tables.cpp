@@ -21,8 +21,6 @@ namespace {
 const char* const PRESS_37 = "                                     press any key...";
 const char* const PRESS_23 = "                       press any key...";
 
-std::string record(const std::string& text) { return text.substr(0, text.size() - 1); }
-
 // The text after one blank column.
 std::string after_blank(const std::string& text) {
   std::string s(1, ' ');
@@ -36,8 +34,6 @@ std::string field72(const std::string& name) {
   return s;
 }
 
-double species_Z(const MATERIAL& mat, int s) { return s == 1 ? mat.Z1 : mat.Z[s - 1]; }
-double species_A(const MATERIAL& mat, int s) { return s == 1 ? mat.A1 : mat.A[s - 1]; }
 int integer_part(double v) { return fint(v + 0.001); }
 
 void read_srim_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, RunFiles& files, Console& console) {
@@ -73,13 +69,13 @@ void read_srim_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Run
 // six numbers stored from entry 2 on, entry 1 being zero.
 void read_pair_file(const MATERIAL& mat, int s, int i, SCATTAB& scat) {
   const std::string& name = scat.SLFILE(s, i);
-  const int Zs = integer_part(species_Z(mat, s)), As = integer_part(species_A(mat, s));
+  const int Zs = integer_part(mat.Zs(s)), As = integer_part(mat.As(s));
   const int Zi = integer_part(mat.Z[i]), Ai = integer_part(mat.A[i]);
   InputTextFile in;
   std::string line;
   double Z1 = 0.0, A1 = 0.0, Z2 = 0.0, A2 = 0.0;
   if (!in.open(name) || !in.read(line) || !read_free(line, {&Z1, &A1, &Z2, &A2})) {
-    fatal_stop({record(list_directed({" File with the cross-sections from VORTA ", " code is ABSENT", " for ", Zs,
+    fatal_stop({without_line_feed(list_directed({" File with the cross-sections from VORTA ", " code is ABSENT", " for ", Zs,
                                       As, " +", Zi, Ai, " interactions !"}))},
                PRESS_23);
   }
@@ -87,8 +83,8 @@ void read_pair_file(const MATERIAL& mat, int s, int i, SCATTAB& scat) {
       std::abs(integer_part(A2) - Ai) > 1) {
     static const FortranFormat f_for("(' for ',I3,I5,' +',I3,I5,' interactions ')");
     static const FortranFormat f_has("(' for ',2F6.1,' +',2F6.1,' interactions - E R R O R')");
-    fatal_stop({" Input file with the cross-sections: ", after_blank(field72(name)), record(f_for({Zs, As, Zi, Ai})),
-                "     contains the information ", record(f_has({Z1, A1, Z2, A2}))},
+    fatal_stop({" Input file with the cross-sections: ", after_blank(field72(name)), without_line_feed(f_for({Zs, As, Zi, Ai})),
+                "     contains the information ", without_line_feed(f_has({Z1, A1, Z2, A2}))},
                PRESS_23);
   }
   for (int skip = 0; skip < 21 && in.read(line); ++skip) {
