@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "common/console.h"
 #include "common/fortran_format.h"
 #include "common/sp.h"
 
@@ -11,12 +10,12 @@ namespace {
 
 // A transfer above the projectile energy cannot come out of the samplers but
 // through odd tables; say so with the pair constants and go on.
-void report_excess(const MATERIAL& mat, double E, double T, Console& console) {
+void report_excess(const MATERIAL& mat, double E, double T, HistoryLog& log) {
   std::vector<FmtArg> items = {" T0=", E, "  Tplay=", T, " ALPHA2="};
   for (int k = 1; k <= MAXCOMP; ++k) {
     for (int s = 1; s <= MAXSPEC; ++s) items.emplace_back(mat.ALPHA2[s][k]);
   }
-  console.records(list_directed(items));
+  log.note(list_directed(items));
 }
 
 // The part common to both samplers; returns false with T set when no draw
@@ -25,7 +24,7 @@ struct SamplerSetup {
   double Ed, Tmax, K, fmin;
 };
 
-bool setup_sampler(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, RESULTS& res, SamplerSetup& st,
+bool setup_sampler(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, TALLIES& res, SamplerSetup& st,
                    double& T) {
   ++res.NTPKA;
   st.Ed = mat.Ed[k];
@@ -42,7 +41,7 @@ bool setup_sampler(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double 
 }  // namespace
 
 double TPKA_LOG(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, double TFALL, Rand& rand,
-                RESULTS& res, Console& console) {
+                TALLIES& res, HistoryLog& log) {
   SamplerSetup st;
   double T = 0.0;
   if (!setup_sampler(opt, mat, s, k, E, res, st, T)) return T;
@@ -61,12 +60,12 @@ double TPKA_LOG(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, 
     const double x = std::sqrt(T / st.K);
     if (rand() * M <= FTFUN(opt, x) * T / (std::sqrt(T) * T)) break;
   }
-  if (T > E) report_excess(mat, E, T, console);
+  if (T > E) report_excess(mat, E, T, log);
   return T;
 }
 
 double TPKA_LIN(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, double TFALL, Rand& rand,
-                RESULTS& res, Console& console) {
+                TALLIES& res, HistoryLog& log) {
   SamplerSetup st;
   double T = 0.0;
   if (!setup_sampler(opt, mat, s, k, E, res, st, T)) return T;
@@ -83,7 +82,7 @@ double TPKA_LIN(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, 
     const double x = std::sqrt(T / st.K);
     if (rand() * M <= FTFUN(opt, x) / (std::sqrt(T) * T)) break;
   }
-  if (T > E) report_excess(mat, E, T, console);
+  if (T > E) report_excess(mat, E, T, log);
   return T;
 }
 

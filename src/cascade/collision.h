@@ -3,13 +3,13 @@
 // atom, drawn by rejection from the universal scattering function between the
 // displacement energy and the largest transfer, and the new momenta of the two
 // atoms after it.
+#include "common/history_log.h"
 #include "common/rand.h"
 #include "common/records.h"
 #include "scattering/scattering_function.h"
 
 namespace orba {
 
-class Console;
 
 // f(x) of the run's scattering function.
 inline double FTFUN(const RUNOPT& opt, double x) { return f_t12(opt, x); }
@@ -20,9 +20,9 @@ inline double FTFUN(const RUNOPT& opt, double x) { return f_t12(opt, x); }
 // Maxplay rejected proposals the fallback TFALL is returned and counted in
 // NTCUT; NTPKA counts every call.
 double TPKA_LOG(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, double TFALL, Rand& rand,
-                RESULTS& res, Console& console);
+                TALLIES& res, HistoryLog& log);
 double TPKA_LIN(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, double TFALL, Rand& rand,
-                RESULTS& res, Console& console);
+                TALLIES& res, HistoryLog& log);
 
 // Carries the vector (u, v, w) of the frame whose third axis is the direction
 // (a, b, c) into the laboratory frame. A c of exactly 0 is replaced by 1e-10,

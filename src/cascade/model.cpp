@@ -4,7 +4,6 @@
 
 #include "cascade/collision.h"
 #include "cascade/recoil_store.h"
-#include "common/console.h"
 #include "common/fortran_format.h"
 #include "common/physics_constants.h"
 #include "common/sp.h"
@@ -60,7 +59,7 @@ void write_displacement(HistoryContext& h, const MOVER& m, int k, double T) {
   thread_local std::string line;
   line.clear();
   fmt.append(line, {m.KT - 1, m.ID, k, h.LASTID, T, m.r.x, m.r.y, m.r.z, m.GEN + 1, m.E});
-  h.events.write(line);
+  h.log.record(line);
 }
 
 void write_stop(HistoryContext& h, const MOVER& m) {
@@ -68,13 +67,13 @@ void write_stop(HistoryContext& h, const MOVER& m) {
   thread_local std::string line;
   line.clear();
   fmt.append(line, {m.KT - 1, m.ID, m.E, m.r.x, m.r.y, m.r.z, m.GEN});
-  h.events.write(line);
+  h.log.record(line);
 }
 
 // The end of a branch: the stop record, and the ion's path.
 void stop_atom(HistoryContext& h, const MOVER& m) {
   if (h.opt.ieveprint != 0 && h.opt.JOINT_MODE == 0) write_stop(h, m);
-  if (m.KT == 1) h.res.PATHSUM += norm(m.r);
+  if (m.KT == 1) h.tally.PATHSUM += norm(m.r);
 }
 
 }  // namespace
@@ -83,7 +82,8 @@ void MODEL(MOVER& m, HistoryContext& h) {
   const RUNOPT& opt = h.opt;
   const MATERIAL& mat = h.mat;
   const SCATTAB& scat = h.scat;
-  RESULTS& res = h.res;
+  const RESULTS& bins = h.bins;
+  TALLIES& tally = h.tally;
   const int ncomp = mat.NCOMP;
   const bool joint = opt.JOINT_MODE == 1;
   double SCUM[MAXCOMP + 1];
@@ -91,7 +91,7 @@ void MODEL(MOVER& m, HistoryContext& h) {
   checked_JE(m.E);
   for (;;) {
     // 1. Bin and grid point of the step.
-    m.IDE = INDICATOR(m.KT, m.E, m.IDE, res);
+    m.IDE = INDICATOR(m.KT, m.E, m.IDE, bins);
     const int je = checked_JE(m.E);
 
     // 2. Partial cross-sections, mean free path, continuous loss, step.
@@ -127,7 +127,7 @@ void MODEL(MOVER& m, HistoryContext& h) {
         if (k == 0) {
           std::vector<FmtArg> items = {" It is not corr play:"};
           for (int j = 1; j <= MAXCOMP; ++j) items.emplace_back(j <= ncomp ? SCUM[j] : 0.0);
-          h.console.records(list_directed(items));
+          h.log.note(list_directed(items));
           k = ncomp;
         }
       }
@@ -136,18 +136,18 @@ void MODEL(MOVER& m, HistoryContext& h) {
       double tdam_last = 0.0;
       if (m.KT == 1) {
         lfp = scat.XG2(1, k, je) / (mat.n0 * sum);
-        res.VLFP[m.IDE] += lfp;
-        res.TMEANSUM += TMEAN;
-        res.VTMEAN[m.IDE] += NRT_COMPONENT(mat, k + 1, k, TMEAN, tdam_last);
+        tally.VLFP[m.IDE] += lfp;
+        tally.TMEANSUM += TMEAN;
+        tally.VTMEAN[m.IDE] += NRT_COMPONENT(mat, k + 1, k, TMEAN, tdam_last);
       }
-      const double T = opt.keytpka < 0 ? TPKA_LIN(opt, mat, m.KT, k, m.E, TMEAN, h.rand, res, h.console)
-                                       : TPKA_LOG(opt, mat, m.KT, k, m.E, TMEAN, h.rand, res, h.console);
+      const double T = opt.keytpka < 0 ? TPKA_LIN(opt, mat, m.KT, k, m.E, TMEAN, h.rand, tally, h.log)
+                                       : TPKA_LOG(opt, mat, m.KT, k, m.E, TMEAN, h.rand, tally, h.log);
       if (m.KT == 1) {
-        res.TPLAYSUM += T;
-        res.VTPLAY[m.IDE] += NRT_COMPONENT(mat, k + 1, k, T, tdam_last);
+        tally.TPLAYSUM += T;
+        tally.VTPLAY[m.IDE] += NRT_COMPONENT(mat, k + 1, k, T, tdam_last);
       }
       if (joint && BCA_OR_MD(m.E, m.KT, opt, mat, h.rand)) {
-        res.NFP[m.IDE] += MD_HANDOVER(m.KT, m.E, opt, mat);
+        tally.NFP[m.IDE] += MD_HANDOVER(m.KT, m.E, opt, mat);
         stop_atom(h, m);
         return;
       }
@@ -155,30 +155,30 @@ void MODEL(MOVER& m, HistoryContext& h) {
       Vec3 p2v;
       COLLIDE(mat, k, T, m, h.rand, p2, p2v);
       if (joint && BCA_OR_MD(T, m.KT, opt, mat, h.rand)) {
-        res.NFP[m.IDE] += MD_HANDOVER(k + 1, T, opt, mat);
+        tally.NFP[m.IDE] += MD_HANDOVER(k + 1, T, opt, mat);
       } else {
         ++h.LASTID;
         if (opt.ieveprint != 0 && !joint) write_displacement(h, m, k, T);
         push_recoil(h.store, RECSTORE::Entry{T, p2, p2v, m.r, static_cast<double>(h.LASTID), k, m.GEN + 1, m.IDE});
-        res.NFP[m.IDE] += 1;
+        tally.NFP[m.IDE] += 1;
       }
       if (joint && BCA_OR_MD(m.E, m.KT, opt, mat, h.rand)) {
-        res.NFP[m.IDE] += MD_HANDOVER(m.KT, m.E, opt, mat);
+        tally.NFP[m.IDE] += MD_HANDOVER(m.KT, m.E, opt, mat);
         stop_atom(h, m);
         return;
       }
       // The mover goes on: near-entry count and depth profiles.
-      if (norm(m.r) <= res.DTHIN) res.NDTHIN += 1.0;
-      const int j = depth_bin(m.r.z, res);
+      if (norm(m.r) <= bins.DTHIN) tally.NDTHIN += 1.0;
+      const int j = depth_bin(m.r.z, bins);
       if (j > 0) {
-        res.PRDC[j] += 1.0;
-        if (m.KT == 1) res.PRLFP[j] += lfp;
+        tally.PRDC[j] += 1.0;
+        if (m.KT == 1) tally.PRLFP[j] += lfp;
       }
     }
 
     // 4. Continuous loss along the step, with the joint-mode tests around it.
     if (joint && BCA_OR_MD(m.E, m.KT, opt, mat, h.rand)) {
-      res.NFP[m.IDE] += MD_HANDOVER(m.KT, m.E, opt, mat);
+      tally.NFP[m.IDE] += MD_HANDOVER(m.KT, m.E, opt, mat);
       stop_atom(h, m);
       return;
     }
@@ -191,7 +191,7 @@ void MODEL(MOVER& m, HistoryContext& h) {
       m.E = E1;
     }
     if (joint && BCA_OR_MD(m.E, m.KT, opt, mat, h.rand)) {
-      res.NFP[m.IDE] += MD_HANDOVER(m.KT, m.E, opt, mat);
+      tally.NFP[m.IDE] += MD_HANDOVER(m.KT, m.E, opt, mat);
       stop_atom(h, m);
       return;
     }

@@ -3,13 +3,11 @@
 // approximation: straight steps with continuous energy loss, a nuclear
 // collision at the start of a step with probability L/lambda, every displaced
 // atom put into the recoil store.
+#include "common/history_log.h"
 #include "common/rand.h"
 #include "common/records.h"
 
 namespace orba {
-
-class Console;
-class OutputTextFile;
 
 // What a history reads and writes besides the moving atom.
 struct HistoryContext {
@@ -17,12 +15,12 @@ struct HistoryContext {
   const MATERIAL& mat;
   const STOPTAB& stop;
   const SCATTAB& scat;
-  RESULTS& res;
+  const RESULTS& bins;      // the bins of the energy (EBIN, ZBIN, DTHIN)
+  TALLIES& tally;           // what the history adds to
   RECSTORE& store;
   Rand& rand;
   int& LASTID;              // last id given in this history
-  OutputTextFile& events;   // displacement and stop records
-  Console& console;
+  HistoryLog& log;          // displacement and stop records, console notes
 };
 
 void MODEL(MOVER& m, HistoryContext& h);

@@ -14,9 +14,9 @@ void Console::records(std::string_view text) {
   out_ << text;
 }
 
-void Console::progress(std::string_view text) {
+void Console::progress(std::string_view text, bool flush) {
   out_ << text;
-  out_.flush();
+  if (flush) out_.flush();
 }
 
 void Console::wait_for_enter() {

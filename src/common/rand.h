@@ -3,11 +3,23 @@
 
 namespace orba {
 
-// The uniform random source of the Monte Carlo: the Lehmer generator
-// x' = 48271 x mod (2^31 - 1), evaluated without overflow by Schrage's method
-// (q = 44488, r = 3399). The state starts at 1 and is never reseeded, so a run
-// is reproducible. A draw is the new state times 2^-31 rounded to single
-// precision, capped at 0.99999988 (1 - 2^-23).
+// The uniform random source of the Monte Carlo. Every draw has one form: a
+// 31-bit integer u in 1..2^31 times 2^-31, rounded to single precision and
+// capped at 0.99999988 (1 - 2^-23), widened to double. Where u comes from is
+// the only difference between the two modes of a run.
+//
+// The classic stream: the Lehmer generator x' = 48271 x mod (2^31 - 1),
+// evaluated without overflow by Schrage's method (q = 44488, r = 3399), with
+// u the new state. It starts at 1 and is never reseeded, so a run is
+// reproducible; its period of 2^31 - 2 is too short to be cut into disjoint
+// streams for many long histories.
+//
+// The per-history stream of the parallel mode: the counter-based generator
+// Philox4x32-10 (Random123). Draw n of the history is word n mod 4 of the
+// block that Philox makes of the counter (n div 4 as 64 bits, history,
+// energy) under the 64-bit key `seed`; u is that word's upper 31 bits plus 1.
+// So the numbers of a history depend on (seed, energy, history) alone, and
+// any draw can be reached at once.
 class Rand {
  public:
   static constexpr std::int32_t A = 48271;
@@ -16,21 +28,33 @@ class Rand {
   static constexpr std::int32_t R = 3399;
   static constexpr float CEILING = 0.99999988F;
 
+  // The classic stream from its start.
   Rand() = default;
-  // A generator continuing from a given state (for replaying a history).
+  // The classic stream continuing from a given state (for replaying a history).
   explicit Rand(std::int32_t state) : state_(state) {}
+
+  // The stream of history `history` of energy entry `energy` under `seed`.
+  static Rand per_history(std::uint64_t seed, std::uint32_t energy, std::uint32_t history);
 
   // One draw, widened to double.
   double operator()() {
-    step();
-    float v = static_cast<float>(state_) * 0x1p-31F;
+    float v;
+    if (per_history_) {
+      if ((draws_ & 3U) == 0) refill();
+      v = static_cast<float>((block_[draws_ & 3U] >> 1) + 1U) * 0x1p-31F;
+      ++draws_;
+    } else {
+      step();
+      v = static_cast<float>(state_) * 0x1p-31F;
+    }
     return static_cast<double>(v < CEILING ? v : CEILING);
   }
 
-  // Skips n draws in O(log n): the state is multiplied by A^n mod M.
+  // Skips n draws: O(log n) for the classic stream, O(1) per history.
   void advance(std::uint64_t n);
 
-  std::int32_t state() const { return state_; }
+  bool is_per_history() const { return per_history_; }
+  std::int32_t state() const { return state_; }   // the classic stream's state
   std::uint64_t draws() const { return draws_; }
 
  private:
@@ -43,9 +67,15 @@ class Rand {
     state_ = s;
     ++draws_;
   }
+  // The Philox block that holds draw draws_.
+  void refill();
 
   std::int32_t state_ = 1;
+  bool per_history_ = false;
   std::uint64_t draws_ = 0;
+  std::uint32_t key_[2] = {0, 0};           // the seed
+  std::uint32_t energy_ = 0, history_ = 0;
+  std::uint32_t block_[4] = {0, 0, 0, 0};
 };
 
 }  // namespace orba

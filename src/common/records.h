@@ -122,19 +122,29 @@ struct SCATTAB {
 inline constexpr int NBIN = 405;
 inline constexpr int NDEPTH = 105;
 
-struct RESULTS {
+// What the histories add to. In the classic mode MODEL adds straight into
+// the RESULTS of the energy (the running sums, in the order of the single
+// stream); in the parallel mode each history adds into a TALLIES of its own,
+// which the driver then adds to RESULTS in history order.
+struct TALLIES {
+  double NDTHIN = 0.0;                     // displacements within DTHIN
+  std::array<double, NBIN + 1> VLFP{}, VTMEAN{}, VTPLAY{};
+  std::array<long long, NBIN + 1> NFP{};   // Frenkel pairs by direct counting
+  double TMEANSUM = 0.0, TPLAYSUM = 0.0, PATHSUM = 0.0;
+  long long NTPKA = 0, NTCUT = 0;
+  std::array<double, NDEPTH + 1> PRLFP{}, PRDC{};   // depth profiles
+};
+
+struct RESULTS : TALLIES {
   std::array<double, NBIN + 1> EBIN{};     // upper bin edges, MeV
   int NEBIN = 200;                         // bins that span 0..T0
   double DZ = 0.0;                         // depth bin width, cm
   std::array<double, NDEPTH + 1> ZBIN{};   // depth bin edges, cm
   double DTHIN = 0.0;                      // radius of the near-entry sphere, cm
-  double NDTHIN = 0.0, SQTHIN = 0.0;       // displacements within DTHIN, and square sum
-  std::array<double, NBIN + 1> VLFP{}, VTMEAN{}, VTPLAY{}, VLINT{};
-  std::array<long long, NBIN + 1> NFP{};   // Frenkel pairs by direct counting
+  double SQTHIN = 0.0;                     // square sum of NDTHIN per history
+  std::array<double, NBIN + 1> VLINT{};    // Lindhard vacancies by integration
   std::array<double, NBIN + 1> SQLFP{}, SQNFP{};
-  double TMEANSUM = 0.0, TPLAYSUM = 0.0, PATHSUM = 0.0;
-  long long NINTERR = 0, NTPKA = 0, NTCUT = 0;
-  std::array<double, NDEPTH + 1> PRLFP{}, PRDC{};   // depth profiles
+  long long NINTERR = 0;
 };
 
 // A position or a momentum.

@@ -1,6 +1,9 @@
 #pragma once
 // The records and files of one run. The driver owns one Run and hands its
 // parts by reference to the routines that read or write them.
+#include <cstdint>
+#include <vector>
+
 #include "common/console.h"
 #include "common/rand.h"
 #include "common/records.h"
@@ -18,17 +21,29 @@ struct RunFiles {
   OutputTextFile renorm;     // "renorm.sto": SRIM tables rescaled to another isotope
 };
 
+// How the histories are run, from the command line; read-only during a run.
+struct RunMode {
+  // false: the classic mode, one stream and one history after another.
+  // true: the parallel mode, one stream per history of (seed, energy,
+  // history), the histories of an energy on `threads` threads.
+  bool parallel = false;
+  unsigned threads = 1;
+  std::uint64_t seed = 1;
+};
+
 struct Run {
-  explicit Run(Console& c) : console(c) {}
+  explicit Run(Console& c, RunMode m = {}) : console(c), mode(m) {}
   Console& console;
+  RunMode mode;     // set before the run starts
   RUNOPT opt;
   MATERIAL mat;
   ENERGIES en;
   STOPTAB stop;
   SCATTAB scat;
   RESULTS res;
-  RECSTORE store;
-  Rand rand;        // the one random source of the run, never reseeded
+  RECSTORE store;   // the recoils of the classic mode
+  std::vector<RECSTORE> worker_stores;   // the recoils of each worker of the parallel mode
+  Rand rand;        // the classic stream, never reseeded
   int LASTID = 0;   // last id given to a moving atom in the current history
   RunFiles files;
 };

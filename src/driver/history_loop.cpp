@@ -7,6 +7,7 @@
 #include "cascade/recoil_store.h"
 #include "common/fortran_format.h"
 #include "common/run.h"
+#include "driver/parallel_histories.h"
 
 namespace orba {
 
@@ -43,22 +44,88 @@ void write_events_header(int IE, Run& run) {
   run.files.events.write(h);
 }
 
-void run_histories(int IE, Run& run) {
+void run_history(int IE, const ENERGIES& en, HistoryContext& h) {
+  // The primary ion.
+  const double T0 = en.T0[IE];
+  MOVER m;
+  m.KT = 1;
+  m.E = T0;
+  m.P = std::sqrt(2.0 * h.mat.A1 * T0);
+  m.p = {m.P * en.COSX0[IE], m.P * en.COSY0[IE], m.P * en.COSZ0[IE]};
+  m.r = {en.X0[IE], en.Y0[IE], en.Z0[IE]};
+  m.IDE = -1;
+  m.GEN = 0;
+  m.ID = 1;
+  h.LASTID = 1;
+  MODEL(m, h);
+
+  // Its cascade, newest recoil first.
+  RECSTORE::Entry e;
+  while (pop_recoil(h.store, e)) {
+    m.KT = e.K + 1;
+    m.E = e.T;
+    m.P = e.P2;
+    m.p = e.p2;
+    m.r = e.r;
+    m.IDE = e.IDE;
+    m.GEN = e.GEN;
+    m.ID = static_cast<int>(e.ID + 0.001);
+    MODEL(m, h);
+  }
+}
+
+void add_history(const TALLIES& t, RESULTS& res) {
+  // Square sums of the history's totals up to each bin.
+  double L = 0.0, D = 0.0;
+  for (int k = 1; k <= NBIN; ++k) {
+    res.VLFP[k] += t.VLFP[k];
+    res.VTMEAN[k] += t.VTMEAN[k];
+    res.VTPLAY[k] += t.VTPLAY[k];
+    res.NFP[k] += t.NFP[k];
+    L += t.VLFP[k];
+    res.SQLFP[k] += L * L;
+    D += static_cast<double>(t.NFP[k]);
+    res.SQNFP[k] += D * D;
+  }
+  res.NDTHIN += t.NDTHIN;
+  res.SQTHIN += t.NDTHIN * t.NDTHIN;
+  res.TMEANSUM += t.TMEANSUM;
+  res.TPLAYSUM += t.TPLAYSUM;
+  res.PATHSUM += t.PATHSUM;
+  res.NTPKA += t.NTPKA;
+  res.NTCUT += t.NTCUT;
+  for (int j = 1; j <= NDEPTH; ++j) {
+    res.PRLFP[j] += t.PRLFP[j];
+    res.PRDC[j] += t.PRDC[j];
+  }
+}
+
+void format_progress(double T0, int IH, std::string& line) {
   static const FortranFormat f_progress("(A1,A,1P,G12.5,A,0P,I8,$)");
+  line.clear();
+  f_progress.append(line, {"\r", "  Energy ", T0, " MeV      events", IH});
+}
+
+namespace {
+
+// The classic mode: one history after another on the run's one stream, each
+// adding straight into the tallies of the energy and writing its records and
+// notes as it goes. The share of a history in the square sums is the change
+// of the tallies across it.
+void run_classic_histories(int IE, Run& run) {
   static const FortranFormat f_remained("('end of history, remained:',I7)");
   const double T0 = run.en.T0[IE];
   const int NHH = run.en.NHIST[IE];
   RESULTS& res = run.res;
-  HistoryContext h{run.opt, run.mat, run.stop, run.scat, res, run.store,
-                   run.rand, run.LASTID, run.files.events, run.console};
+  HistoryLog log(run.files.events, run.console);
+  HistoryContext h{run.opt, run.mat, run.stop, run.scat, res, res, run.store, run.rand, run.LASTID, log};
   std::string line;
   line.reserve(128);
   double vlfp_before[NBIN + 1];
   double nfp_before[NBIN + 1];
 
   for (int IH = 1; IH <= NHH; ++IH) {
-    line.clear();
-    f_progress.append(line, {"\r", "  Energy ", T0, " MeV      events", IH});
+    format_progress(T0, IH, line);
     run.console.progress(line);
 
     for (int k = 1; k <= NBIN; ++k) {
@@ -67,34 +134,8 @@ void run_histories(int IE, Run& run) {
     }
     const double ndthin_before = res.NDTHIN;
 
-    // The primary ion.
-    MOVER m;
-    m.KT = 1;
-    m.E = T0;
-    m.P = std::sqrt(2.0 * run.mat.A1 * T0);
-    m.p = {m.P * run.en.COSX0[IE], m.P * run.en.COSY0[IE], m.P * run.en.COSZ0[IE]};
-    m.r = {run.en.X0[IE], run.en.Y0[IE], run.en.Z0[IE]};
-    m.IDE = -1;
-    m.GEN = 0;
-    m.ID = 1;
-    run.LASTID = 1;
-    MODEL(m, h);
+    run_history(IE, run.en, h);
 
-    // Its cascade, newest recoil first.
-    RECSTORE::Entry e;
-    while (pop_recoil(run.store, e)) {
-      m.KT = e.K + 1;
-      m.E = e.T;
-      m.P = e.P2;
-      m.p = e.p2;
-      m.r = e.r;
-      m.IDE = e.IDE;
-      m.GEN = e.GEN;
-      m.ID = static_cast<int>(e.ID + 0.001);
-      MODEL(m, h);
-    }
-
-    // Square sums of the per-history totals up to each bin.
     double L = 0.0, D = 0.0;
     for (int k = 1; k <= NBIN; ++k) {
       L += res.VLFP[k] - vlfp_before[k];
@@ -110,6 +151,16 @@ void run_histories(int IE, Run& run) {
     run.files.events.write(line);
   }
   run.console.line("");
+}
+
+}  // namespace
+
+void run_histories(int IE, Run& run) {
+  if (run.mode.parallel) {
+    run_parallel_histories(IE, run);
+  } else {
+    run_classic_histories(IE, run);
+  }
 }
 
 }  // namespace orba

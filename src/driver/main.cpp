@@ -1,12 +1,13 @@
 // orba: primary radiation damage by Monte Carlo in the binary-collision
-// approximation. Argument 1 names the input file (default "input").
+// approximation. Usage: orba [-j N] [--seed S] [input-file] (orba --help).
 #include <iostream>
+#include <string>
+#include <vector>
 
-#include "common/console.h"
-#include "driver/run_driver.h"
+#include "driver/command_line.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  orba::Console console(std::cout, std::cin);
-  return orba::run_program(argc > 1 ? argv[1] : "", console);
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return orba::orba_main(args, std::cout, std::cerr, std::cin);
 }

@@ -31,6 +31,16 @@ void write_effective_medium(const MATERIAL& mat, OutputTextFile& inform) {
   inform.write(fmt({mat.Zeff, mat.Aeff}));
 }
 
+// In the parallel mode, the log and the head of the main report say where
+// the random numbers came from. The thread count is left out: nothing
+// written depends on it.
+void write_stream_note(const RunMode& mode, RunFiles& files) {
+  const std::string note =
+      " Random numbers: one Philox4x32-10 stream per history, seed = " + std::to_string(mode.seed) + "\n";
+  files.inform.write(note);
+  files.main_out.write(note);
+}
+
 // One initial energy: its histories, the slowing-down estimate and the report.
 void run_energy(int IE, Run& run) {
   const double T0 = run.en.T0[IE];
@@ -50,10 +60,13 @@ void START_UP(const std::string& input_name, Run& run) {
   READ_INP(input_name, run.opt, run.mat, run.en, run.files, run.console);
   RUN_HEADER(run.opt, run.mat, run.en, run.files, run.console);
   write_effective_medium(run.mat, run.files.inform);
+  if (run.mode.parallel) write_stream_note(run.mode, run.files);
 
   // The tables, built once: cross-section files, stopping and pair tables on
   // the energy grid, and the SPAR stopping when no stopping files are named.
-  VORTA(run.opt, run.mat, run.scat, run.files.inform, run.console);
+  // The parallel mode builds them on its threads, the classic mode on every
+  // core it may use.
+  VORTA(run.opt, run.mat, run.scat, run.files.inform, run.console, run.mode.parallel ? run.mode.threads : 0);
   STOPTAB_SETUP(run.opt, run.mat, run.stop, run.scat, run.files, run.console);
   GRID_TABLES(run.opt, run.mat, run.stop, run.scat, run.console);
   DEDXSPAR(run.opt, run.mat, run.stop, run.console);
@@ -68,8 +81,10 @@ void RUN(const std::string& input_name, Run& run) {
   run.files.inform.close();
 }
 
-int run_program(std::string_view argument, Console& console) {
-  auto run = std::make_unique<Run>(console);
+int run_program(std::string_view argument, Console& console) { return run_program(argument, RunMode{}, console); }
+
+int run_program(std::string_view argument, const RunMode& mode, Console& console) {
+  auto run = std::make_unique<Run>(console, mode);
   try {
     RUN(input_file_name(argument), *run);
   } catch (const FatalStop& stop) {

@@ -7,6 +7,7 @@ namespace orba {
 
 class Console;
 struct Run;
+struct RunMode;
 
 // The input file named by command-line argument 1: at most 500 characters,
 // trailing blanks dropped, "input" when absent or blank.
@@ -19,9 +20,10 @@ void START_UP(const std::string& input_name, Run& run);
 // One whole run in the current directory. Fatal stops leave it as FatalStop.
 void RUN(const std::string& input_name, Run& run);
 
-// The program: runs the input named by `argument` and returns the exit
-// status, 0 after a normal end, 1 after a fatal stop (whose message, prompt
-// and wait for Enter go to the console).
-int run_program(std::string_view argument, Console& console);
+// The program: runs the input named by `argument` in the given mode and
+// returns the exit status, 0 after a normal end, 1 after a fatal stop (whose
+// message, prompt and wait for Enter go to the console).
+int run_program(std::string_view argument, const RunMode& mode, Console& console);
+int run_program(std::string_view argument, Console& console);   // the classic mode
 
 }  // namespace orba

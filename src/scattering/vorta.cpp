@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/console.h"
+#include "common/cores.h"
 #include "common/fatal.h"
 #include "common/fortran_format.h"
 #include "common/free_form.h"
@@ -281,7 +282,7 @@ void first_checks(const RUNOPT& opt, const std::vector<double>& E, PairPlan& p) 
 
 void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, OutputTextFile& inform, Console& console,
            unsigned threads) {
-  if (threads == 0) threads = std::max(1U, std::thread::hardware_concurrency());
+  if (threads == 0) threads = usable_cores();
   static const FortranFormat fmt_interaction("(' INTERACTION  ',2F6.1,' +',2F6.1,'    energies:')");
   static const FortranFormat fmt_energy("(1P,G10.2,$)");
   static const FortranFormat fmt_differs(

@@ -169,8 +169,8 @@ std::string cross_section_record(const CrossSectionRow& row);
 //    inform.txt gets one line (" File ... exists already! Check: OK", or the
 //    reason for writing it anew).
 //  - The rows of all files to write are computed by `threads` threads (0: one
-//    per hardware thread) and written, and shown on the screen, in order, so
-//    nothing written depends on the number of threads.
+//    per core the process may use) and written, and shown on the screen, in
+//    order, so nothing written depends on the number of threads.
 void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, OutputTextFile& inform, Console& console,
            unsigned threads = 0);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/text_file.h"
 #include "common/sp.h"
 #include "damage/run_header.h"
 #include "input/read_inp.h"
@@ -36,8 +37,8 @@ struct Pair : ::testing::Test {
     fill_pair_constants(mat);
   }
   double sample(int k, double E, bool log_form, double TFALL = -1.0) {
-    return log_form ? TPKA_LOG(opt, mat, 1, k, E, TFALL, rand, *res, console)
-                    : TPKA_LIN(opt, mat, 1, k, E, TFALL, rand, *res, console);
+    return log_form ? TPKA_LOG(opt, mat, 1, k, E, TFALL, rand, *res, log)
+                    : TPKA_LIN(opt, mat, 1, k, E, TFALL, rand, *res, log);
   }
   RUNOPT opt;
   MATERIAL mat;
@@ -46,6 +47,8 @@ struct Pair : ::testing::Test {
   std::ostringstream out;
   std::istringstream in;
   Console console{out, in};
+  OutputTextFile no_events;
+  HistoryLog log{no_events, console};
 };
 
 TEST_F(Pair, NoTransferAboveTmaxWhenTmaxIsAtMostEd) {

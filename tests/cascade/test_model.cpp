@@ -170,7 +170,8 @@ TEST_F(History, AtomThatCannotDisplaceStopsAtOnce) {
   orba::Run& r = iron();
   ENERGY_SETUP(0.1, r.mat, r.stop, r.res, r.store);
   r.files.events.open("events1");
-  HistoryContext h{r.opt, r.mat, r.stop, r.scat, r.res, r.store, r.rand, r.LASTID, r.files.events, r.console};
+  HistoryLog log(r.files.events, r.console);
+  HistoryContext h{r.opt, r.mat, r.stop, r.scat, r.res, r.res, r.store, r.rand, r.LASTID, log};
   MOVER m;
   m.KT = 2;
   m.E = 30e-6;  // below Ed: no collision can displace
@@ -300,7 +301,7 @@ class DrawOrder : public ::testing::Test {
   }
   // Runs MODEL on the ion; returns the draws it made, leaves the recoil in the store.
   std::uint64_t run_model() {
-    HistoryContext h{opt, mat, stop, scat, *res, *store, rand, lastid, events, console};
+    HistoryContext h{opt, mat, stop, scat, *res, *res, *store, rand, lastid, log};
     MOVER m = ion();
     MODEL(m, h);
     return rand.draws();
@@ -319,6 +320,7 @@ class DrawOrder : public ::testing::Test {
   std::ostringstream out;
   std::istringstream in;
   Console console{out, in};
+  HistoryLog log{events, console};
 };
 
 TEST_F(DrawOrder, CollisionPartnerSamplerAzimuth) {
@@ -335,7 +337,7 @@ TEST_F(DrawOrder, CollisionPartnerSamplerAzimuth) {
   // Then the sampler, whose draws end with its accepted pair.
   RESULTS scratch;
   const double TMEAN = scat.XG5(1, k, JE(E)) / (mat.n0 * (0.4e-16 + 0.6 * 2e-16));
-  const double T = TPKA_LOG(opt, mat, 1, k, E, TMEAN, replay, scratch, console);
+  const double T = TPKA_LOG(opt, mat, 1, k, E, TMEAN, replay, scratch, log);
   EXPECT_EQ(recoil.T, T);
   // Then the azimuth of the collision.
   MOVER m = ion();
@@ -364,7 +366,7 @@ TEST_F(DrawOrder, JointModeTestsReachingTheirExponential) {
   const int k = replay() <= 0.4 * 1e-16 / (0.4e-16 + 0.6 * 2e-16) ? 1 : 2;
   RESULTS scratch;
   const double TMEAN = scat.XG5(1, k, JE(E)) / (mat.n0 * (0.4e-16 + 0.6 * 2e-16));
-  const double T = TPKA_LOG(opt, mat, 1, k, E, TMEAN, replay, scratch, console);
+  const double T = TPKA_LOG(opt, mat, 1, k, E, TMEAN, replay, scratch, log);
   EXPECT_EQ(recoil.T, T);
   replay();  // the mover before the collision
   MOVER m = ion();
@@ -480,7 +482,7 @@ using Step = DrawOrder;
 
 TEST_F(Step, AtEdminTheAtomGoesOnJustBelowItStops) {
   opt.par_st1 = 0.1;  // a collision in one step of ten
-  HistoryContext h{opt, mat, stop, scat, *res, *store, rand, lastid, events, console};
+  HistoryContext h{opt, mat, stop, scat, *res, *res, *store, rand, lastid, log};
   std::int32_t seed = 2;
   while (Rand(seed)() <= 0.5) ++seed;  // a source whose first draw allows no collision
   auto start = [&](double energy) {
@@ -511,7 +513,7 @@ TEST_F(Step, LossBeyondTheEnergyKeepsTheEnergyAndStillMoves) {
   std::int32_t seed = 2;
   while (Rand(seed)() <= 0.5) ++seed;  // no collision at the first step
   rand = Rand(seed);
-  HistoryContext h{opt, mat, stop, scat, *res, *store, rand, lastid, events, console};
+  HistoryContext h{opt, mat, stop, scat, *res, *res, *store, rand, lastid, log};
   MOVER m = ion();
   MODEL(m, h);
   ASSERT_EQ(store->NATOM, 1);

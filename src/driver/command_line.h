@@ -1,0 +1,39 @@
+#pragma once
+// The command line: options of the run mode and the input file.
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "common/run.h"
+
+namespace orba {
+
+// The program's version.
+extern const char* const ORBA_VERSION;
+
+// What the command line asks for.
+struct CommandLine {
+  enum class Action { run, help, version, refuse };
+  Action action = Action::run;
+  RunMode mode;
+  std::string input;   // the input file as given ("" when none)
+  std::string reason;  // why a command line is refused
+};
+
+// Reads the arguments after the program name. -j N or --threads N selects
+// the parallel mode on N threads (0: every core the process may use);
+// --seed S its streams; -h/--help and --version; one positional argument,
+// the input file; "--" ends the options.
+CommandLine parse_command_line(const std::vector<std::string>& args);
+
+// The usage text, line feeds included.
+std::string usage_text();
+
+// The program: reads the command line, then runs the input, and returns the
+// exit status (0 after a normal end or a help or version text, 1 after a
+// fatal stop, 2 after a refused command line, before anything is read or
+// written).
+int orba_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in);
+
+}  // namespace orba
