@@ -1,7 +1,12 @@
 // Speed of the history loop: histories and collisions per second for iron
 // ions in iron at 100 keV, protons in iron at 10 MeV and iron ions in a
-// three-element steel at 100 keV, SPAR stopping. The tables are built once in
-// a scratch folder before the timing starts.
+// three-element steel at 100 keV, SPAR stopping, in the classic mode; and the
+// histories per second of the parallel mode against its number of threads
+// for iron in iron at 100 keV and protons in iron at 1 MeV (the speed-up is
+// the rate on N threads over the rate on 1). The tables are built once in a
+// scratch folder before the timing starts.
+//
+//   bench_histories --benchmark_filter=Parallel
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,8 +15,10 @@
 #include <memory>
 #include <sstream>
 #include <streambuf>
+#include <tuple>
 #include <utility>
 
+#include "common/cores.h"
 #include "common/console.h"
 #include "common/run.h"
 #include "driver/energy_bins.h"
@@ -54,6 +61,30 @@ void BM_Histories(benchmark::State& state, Prepared* p) {
   state.counters["collisions/history"] = double(r.res.NTPKA) / double(state.iterations());
 }
 
+// One iteration: the histories of entry 1 in the parallel mode on
+// state.range(0) threads, the merge and the square sums included. Enough
+// histories that the last long ones, which leave the other threads idle at
+// the end, weigh little: a history's time has a long tail.
+void BM_ParallelHistories(benchmark::State& state, Prepared* p, int histories) {
+  orba::Run& r = *p->run;
+  r.mode.parallel = true;
+  r.mode.threads = static_cast<unsigned>(state.range(0));
+  r.en.NHIST[1] = histories;
+  r.worker_stores.resize(r.mode.threads);  // the recoil stores of a run, made before the timing
+  orba::ENERGY_SETUP(r.en.T0[1], r.mat, r.stop, r.res, r.store);
+  for (auto _ : state) orba::run_histories(1, r);
+  r.mode.parallel = false;
+  state.counters["threads"] = static_cast<double>(state.range(0));
+  state.counters["histories/s"] =
+      benchmark::Counter(double(state.iterations()) * histories, benchmark::Counter::kIsRate);
+}
+
+void thread_counts(benchmark::internal::Benchmark* b) {
+  const unsigned cores = orba::usable_cores();
+  for (unsigned t = 1; t <= cores && t <= 8; t *= 2) b->Arg(t);
+  if (cores > 8) b->Arg(cores);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,12 +92,20 @@ int main(int argc, char** argv) {
   Prepared* h = prepare("h-fe", "0\n1 1.008\n7.874 1\n26 55.845 1 40\n\n10 1\n");
   Prepared* steel = prepare("fe-steel",
                             "0\n26 55.845\n7.9 3\n26 55.845 0.70 40\n24 51.996 0.19 40\n28 58.693 0.11 40\n\n0.1 1\n");
+  Prepared* h1 = prepare("h-fe-1mev", "0\n1 1.008\n7.874 1\n26 55.845 1 40\n\n1 1\n");
   // ORBA_BENCH_HISTORIES=n runs exactly n histories per case, once: for
   // counting instructions with callgrind (--toggle-collect='orba::run_histories*').
   const char* fixed = std::getenv("ORBA_BENCH_HISTORIES");
   for (auto [name, p] : {std::pair{"Fe on Fe, 100 keV", fe}, {"H on Fe, 10 MeV", h}, {"Fe on Fe-Cr-Ni, 100 keV", steel}}) {
     auto* b = benchmark::RegisterBenchmark(name, BM_Histories, p)->Unit(benchmark::kMillisecond);
     if (fixed != nullptr) b->Iterations(std::atoi(fixed));
+  }
+  for (auto [name, p, n] : {std::tuple{"Parallel: Fe on Fe, 100 keV", fe, 4000}, {"Parallel: H on Fe, 1 MeV", h1, 200000}}) {
+    benchmark::RegisterBenchmark(name, BM_ParallelHistories, p, n)
+        ->Apply(thread_counts)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1.0);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -92,6 +92,7 @@ void MODEL(MOVER& m, HistoryContext& h) {
   for (;;) {
     // 1. Bin and grid point of the step.
     m.IDE = INDICATOR(m.KT, m.E, m.IDE, bins);
+    tally.touch(m.IDE);
     const int je = checked_JE(m.E);
 
     // 2. Partial cross-sections, mean free path, continuous loss, step.

@@ -133,15 +133,26 @@ struct TALLIES {
   double TMEANSUM = 0.0, TPLAYSUM = 0.0, PATHSUM = 0.0;
   long long NTPKA = 0, NTCUT = 0;
   std::array<double, NDEPTH + 1> PRLFP{}, PRDC{};   // depth profiles
+
+  // The ion-energy bins of the steps so far, lo..hi (none when lo > hi):
+  // every addition to a bin is made at the bin of its step, so the bins
+  // outside are still zero.
+  int lo = NBIN + 1, hi = 0;
+  void touch(int k) {
+    if (k < lo) lo = k;
+    if (k > hi) hi = k;
+  }
 };
 
+// The bins are read at every step by every thread of the parallel mode
+// while the merge adds to the sums, so they keep cache lines of their own.
 struct RESULTS : TALLIES {
-  std::array<double, NBIN + 1> EBIN{};     // upper bin edges, MeV
+  alignas(64) std::array<double, NBIN + 1> EBIN{};   // upper bin edges, MeV
   int NEBIN = 200;                         // bins that span 0..T0
   double DZ = 0.0;                         // depth bin width, cm
   std::array<double, NDEPTH + 1> ZBIN{};   // depth bin edges, cm
   double DTHIN = 0.0;                      // radius of the near-entry sphere, cm
-  double SQTHIN = 0.0;                     // square sum of NDTHIN per history
+  alignas(64) double SQTHIN = 0.0;         // square sum of NDTHIN per history
   std::array<double, NBIN + 1> VLINT{};    // Lindhard vacancies by integration
   std::array<double, NBIN + 1> SQLFP{}, SQNFP{};
   long long NINTERR = 0;
@@ -162,8 +173,10 @@ struct MOVER {
   int IDE = -1, GEN = 0, ID = 1;
 };
 
-// The recoils waiting to be followed, last in first out.
-struct RECSTORE {
+// The recoils waiting to be followed, last in first out. A cache line of its
+// own: the stores of the parallel mode's threads stand side by side, and
+// NATOM changes at every push and pop.
+struct alignas(64) RECSTORE {
   struct Entry {
     double T = 0.0, P2 = 0.0;
     Vec3 p2, r;

@@ -44,6 +44,8 @@ void ENERGY_SETUP(double T0, const MATERIAL& mat, const STOPTAB& stop, RESULTS& 
   res.SQNFP.fill(0.0);
   res.TMEANSUM = res.TPLAYSUM = res.PATHSUM = 0.0;
   res.NINTERR = res.NTPKA = res.NTCUT = 0;
+  res.lo = NBIN + 1;
+  res.hi = 0;
   clear_recoils(store);
 }
 

@@ -74,18 +74,48 @@ void run_history(int IE, const ENERGIES& en, HistoryContext& h) {
   }
 }
 
-void add_history(const TALLIES& t, RESULTS& res) {
-  // Square sums of the history's totals up to each bin.
+void HistoryShare::reset() {
+  TALLIES& t = tally;
+  for (int k = t.lo; k <= t.hi; ++k) {
+    t.VLFP[k] = t.VTMEAN[k] = t.VTPLAY[k] = 0.0;
+    t.NFP[k] = 0;
+  }
+  t.lo = NBIN + 1;
+  t.hi = 0;
+  t.PRLFP.fill(0.0);
+  t.PRDC.fill(0.0);
+  t.NDTHIN = t.TMEANSUM = t.TPLAYSUM = t.PATHSUM = 0.0;
+  t.NTPKA = t.NTCUT = 0;
+}
+
+void HistoryShare::close() {
+  // Below lo both running totals are 0, above hi they keep their value at hi.
+  const TALLIES& t = tally;
   double L = 0.0, D = 0.0;
-  for (int k = 1; k <= NBIN; ++k) {
+  for (int k = t.lo; k <= t.hi; ++k) {
+    L += t.VLFP[k];
+    SQL[k] = L * L;
+    D += static_cast<double>(t.NFP[k]);
+    SQD[k] = D * D;
+  }
+}
+
+void add_history(const HistoryShare& h, RESULTS& res) {
+  const TALLIES& t = h.tally;
+  for (int k = t.lo; k <= t.hi; ++k) {
     res.VLFP[k] += t.VLFP[k];
     res.VTMEAN[k] += t.VTMEAN[k];
     res.VTPLAY[k] += t.VTPLAY[k];
     res.NFP[k] += t.NFP[k];
-    L += t.VLFP[k];
-    res.SQLFP[k] += L * L;
-    D += static_cast<double>(t.NFP[k]);
-    res.SQNFP[k] += D * D;
+    res.SQLFP[k] += h.SQL[k];
+    res.SQNFP[k] += h.SQD[k];
+  }
+  if (t.lo <= t.hi) {
+    const double sql = h.SQL[t.hi], sqd = h.SQD[t.hi];
+    for (int k = t.hi + 1; k <= NBIN; ++k) {
+      res.SQLFP[k] += sql;
+      res.SQNFP[k] += sqd;
+    }
   }
   res.NDTHIN += t.NDTHIN;
   res.SQTHIN += t.NDTHIN * t.NDTHIN;

@@ -2,15 +2,15 @@
 // The histories of one initial energy: the primary ion, then every stored
 // recoil, last stored first, until the store is empty; the square sums of the
 // error estimates between histories.
+#include <array>
 #include <string>
+
+#include "common/records.h"
 
 namespace orba {
 
-struct ENERGIES;
 struct HistoryContext;
-struct RESULTS;
 struct Run;
-struct TALLIES;
 
 // Runs the NHIST(IE) histories of entry IE of the energy list, in the mode
 // of the run.
@@ -22,9 +22,22 @@ void write_events_header(int IE, Run& run);
 // One history of entry IE: the primary ion, then its cascade.
 void run_history(int IE, const ENERGIES& en, HistoryContext& h);
 
-// Adds the tallies of one history to those of the energy, with the square
-// sums of the error estimates.
-void add_history(const TALLIES& t, RESULTS& res);
+// One history's share of the sums of an energy, kept until it is merged.
+struct HistoryShare {
+  TALLIES tally;                       // what the history added, in bins tally.lo..tally.hi
+  std::array<double, NBIN + 1> SQL{};  // (its VLFP summed up to bin k)^2, k = lo..hi
+  std::array<double, NBIN + 1> SQD{};  // (its NFP summed up to bin k)^2
+
+  // Zero for the next history.
+  void reset();
+  // After the history: its square-sum terms.
+  void close();
+};
+
+// Adds one history to the sums of the energy, with the square sums of the
+// error estimates: the same doubles as adding its tallies bin by bin and
+// squaring their running totals, but only over the bins it touched.
+void add_history(const HistoryShare& h, RESULTS& res);
 
 // The progress line that shows history IH of initial energy T0.
 void format_progress(double T0, int IH, std::string& line);
