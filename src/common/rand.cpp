@@ -17,7 +17,7 @@ Rand Rand::per_history(std::uint64_t seed, std::uint32_t energy, std::uint32_t h
 void Rand::refill() {
   const std::uint64_t block = draws_ >> 2;
   const r123::Philox4x32::ctr_type ctr = {
-      {static_cast<std::uint32_t>(block), static_cast<std::uint32_t>(block >> 32), history_, energy_}};
+      {history_, energy_, static_cast<std::uint32_t>(block), static_cast<std::uint32_t>(block >> 32)}};
   const r123::Philox4x32::key_type key = {{key_[0], key_[1]}};
   const r123::Philox4x32::ctr_type out = r123::Philox4x32()(ctr, key);
   for (int i = 0; i < 4; ++i) block_[i] = out[i];

@@ -16,8 +16,8 @@ namespace orba {
 //
 // The per-history stream of the parallel mode: the counter-based generator
 // Philox4x32-10 (Random123). Draw n of the history is word n mod 4 of the
-// block that Philox makes of the counter (n div 4 as 64 bits, history,
-// energy) under the 64-bit key `seed`; u is that word's upper 31 bits plus 1.
+// block that Philox makes of the counter (history, energy, n div 4 as 64
+// bits) under the 64-bit key `seed`; u is that word's upper 31 bits plus 1.
 // So the numbers of a history depend on (seed, energy, history) alone, and
 // any draw can be reached at once.
 class Rand {

@@ -1,0 +1,113 @@
+// The command line: the run mode's options, the input file, and refusals
+// that stop before anything is read or written.
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "common/cores.h"
+#include "support/temp_run.h"
+
+namespace orba {
+namespace {
+
+using testing::TempDir;
+
+TEST(CommandLine, OptionsAndTheInputFile) {
+  struct Case {
+    std::vector<std::string> args;
+    bool parallel;
+    unsigned threads;
+    std::uint64_t seed;
+    std::string input;
+  };
+  const Case cases[] = {
+      {{}, false, 1, 1, ""},
+      {{"my input"}, false, 1, 1, "my input"},
+      {{""}, false, 1, 1, ""},
+      {{"-j", "4", "in"}, true, 4, 1, "in"},
+      {{"in", "-j4"}, true, 4, 1, "in"},
+      {{"--threads", "3"}, true, 3, 1, ""},
+      {{"--threads=2", "--seed=7"}, true, 2, 7, ""},
+      {{"-j", "1", "--seed", "18446744073709551615"}, true, 1, 18446744073709551615ULL, ""},
+      {{"-j", "1", "--seed", "0"}, true, 1, 0, ""},
+      {{"-j", "2", "--", "-odd-name"}, true, 2, 1, "-odd-name"},
+      {{"-"}, false, 1, 1, "-"},
+      {{"-j", "2", "-j", "5"}, true, 5, 1, ""},  // the last one counts
+  };
+  for (const Case& c : cases) {
+    const CommandLine cl = parse_command_line(c.args);
+    std::string shown;
+    for (const std::string& a : c.args) shown += "[" + a + "]";
+    ASSERT_EQ(cl.action, CommandLine::Action::run) << shown << " " << cl.reason;
+    EXPECT_EQ(cl.mode.parallel, c.parallel) << shown;
+    if (c.parallel) {
+      EXPECT_EQ(cl.mode.threads, c.threads) << shown;
+    }
+    EXPECT_EQ(cl.mode.seed, c.seed) << shown;
+    EXPECT_EQ(cl.input, c.input) << shown;
+  }
+  // -j 0: every core of the affinity mask.
+  EXPECT_EQ(parse_command_line({"-j", "0"}).mode.threads, usable_cores());
+  EXPECT_EQ(parse_command_line({"--help"}).action, CommandLine::Action::help);
+  EXPECT_EQ(parse_command_line({"-j", "2", "-h"}).action, CommandLine::Action::help);
+  EXPECT_EQ(parse_command_line({"--version"}).action, CommandLine::Action::version);
+}
+
+// Each refusal gives its reason and the usage on the error stream, exit
+// status 2, and leaves the folder as it was: not even inform.txt is made.
+TEST(CommandLine, RefusalsNameTheValueAndWhatIsAllowed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{"-j", "x"}, "-j 'x': the number of threads must be an integer from 0 to 4096"},
+      {{"-j", "-1"}, "-j '-1': the number of threads must be an integer from 0 to 4096"},
+      {{"-j", "2.5"}, "-j '2.5': the number of threads"},
+      {{"-j", "5000"}, "-j '5000': the number of threads"},
+      {{"--threads="}, "--threads '': the number of threads"},
+      {{"-j"}, "option -j needs a value"},
+      {{"--seed"}, "option --seed needs a value"},
+      {{"-j", "2", "--seed", "-1"}, "--seed '-1': the seed must be an unsigned integer from 0 to 18446744073709551615"},
+      {{"-j", "2", "--seed", "18446744073709551616"}, "--seed '18446744073709551616': the seed must be"},
+      {{"-j", "2", "--seed", "0x10"}, "--seed '0x10': the seed must be"},
+      {{"--seed", "5"}, "--seed chooses the streams of the parallel mode: give -j N too"},
+      {{"--jobs", "2"}, "unknown option '--jobs'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"a", "b"}, "only one input file may be named, not both 'a' and 'b'"},
+  };
+  TempDir dir;
+  TempDir::write("input", "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.1 1\n");
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += "[" + a + "]";
+    std::ostringstream out, err;
+    std::istringstream in;
+    EXPECT_EQ(orba_main(c.args, out, err, in), 2) << shown;
+    const std::string e = err.str();
+    EXPECT_EQ(e.rfind("orba: " + c.reason, 0), 0U) << shown << "\n" << e;
+    EXPECT_EQ(e.substr(e.find('\n') + 1), usage_text()) << shown;
+    EXPECT_EQ(out.str(), "") << shown;
+  }
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator(".")) ++files;
+  EXPECT_EQ(files, 1U);  // the input alone
+}
+
+TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
+  std::ostringstream out, err;
+  std::istringstream in;
+  EXPECT_EQ(orba_main({"--help"}, out, err, in), 0);
+  EXPECT_EQ(out.str(), usage_text());
+  EXPECT_NE(out.str().find("-j N, --threads N"), std::string::npos);
+  out.str("");
+  EXPECT_EQ(orba_main({"--version"}, out, err, in), 0);
+  EXPECT_EQ(out.str(), std::string("orba ") + ORBA_VERSION + "\n");
+  EXPECT_EQ(err.str(), "");
+}
+
+}  // namespace
+}  // namespace orba
