@@ -2,22 +2,36 @@
 # file of the case's golden/ folder with what the run wrote. The actual files
 # stay in the work folder; a difference is shown as a diff.
 #   -DORBA=<program> -DCASE=<case folder> -DWORK=<work folder>
-# The case may hold "args" (the command-line argument) and "status" (the
-# expected exit status, 0 when absent). The console output is compared as
-# golden/console.txt when that file exists.
+#   [-DTHREADS=<n>] [-DSOURCE=<source tree>]
+# The case may hold "args" (the command-line arguments, one a line), "status"
+# (the expected exit status, 0 when absent), "tables" (files of the source
+# tree, one a line, copied into the work folder first: cross-section tables
+# the run reuses instead of building them) and "threads" (the thread counts
+# of the parallel mode to run it with, each against the same golden files;
+# THREADS is one of them, given to the program as -j THREADS). The console
+# output is compared as golden/console.txt when that file exists.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(GLOB inputs LIST_DIRECTORIES false ${CASE}/*)
 foreach(f ${inputs})
   get_filename_component(n ${f} NAME)
-  if(NOT n STREQUAL "args" AND NOT n STREQUAL "status")
+  if(NOT n MATCHES "^(args|status|tables|threads)$")
     file(COPY ${f} DESTINATION ${WORK})
   endif()
 endforeach()
+if(EXISTS ${CASE}/tables)
+  file(STRINGS ${CASE}/tables tables)
+  foreach(t ${tables})
+    file(COPY ${SOURCE}/${t} DESTINATION ${WORK})
+  endforeach()
+endif()
 
 set(args "input")
 if(EXISTS ${CASE}/args)
   file(STRINGS ${CASE}/args args)
+endif()
+if(DEFINED THREADS)
+  list(PREPEND args "-j" "${THREADS}")
 endif()
 set(expected_status 0)
 if(EXISTS ${CASE}/status)

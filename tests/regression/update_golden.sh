@@ -14,10 +14,16 @@ fi
 for c in "${cases[@]}"; do
   c=$(cd "$c" && pwd)
   work=$(mktemp -d)
-  find "$c" -maxdepth 1 -type f ! -name args ! -name status -exec cp {} "$work" \;
-  args=input
-  [ -f "$c/args" ] && args=$(cat "$c/args")
-  (cd "$work" && "$orba" $args </dev/null >console.txt) || true
+  find "$c" -maxdepth 1 -type f ! -name args ! -name status ! -name tables ! -name threads -exec cp {} "$work" \;
+  if [ -f "$c/tables" ]; then
+    while read -r t; do cp "$top/$t" "$work"; done <"$c/tables"
+  fi
+  args=(input)
+  [ -f "$c/args" ] && mapfile -t args <"$c/args"
+  # A parallel-mode case has one golden for all its thread counts: write it
+  # with the first.
+  [ -f "$c/threads" ] && args=(-j "$(awk '{print $1; exit}' "$c/threads")" "${args[@]}")
+  (cd "$work" && "$orba" "${args[@]}" </dev/null >console.txt) || true
   for g in "$c"/golden/*; do
     n=$(basename "$g")
     if [ -f "$work/$n" ]; then cp "$work/$n" "$g"; else echo "$c: no $n written"; fi
