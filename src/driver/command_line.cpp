@@ -16,7 +16,7 @@ const char* const ORBA_VERSION = ORBA_VERSION_TEXT;
 namespace {
 
 // More threads than this are taken for a typing error.
-constexpr unsigned k_max_threads = 4096;
+constexpr unsigned k_max_threads = 1024;
 
 // An unsigned decimal integer, the whole text; false when it is anything else.
 bool read_unsigned(std::string_view text, std::uint64_t& value) {

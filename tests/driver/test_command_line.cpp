@@ -64,10 +64,10 @@ TEST(CommandLine, RefusalsNameTheValueAndWhatIsAllowed) {
     std::string reason;
   };
   const Case cases[] = {
-      {{"-j", "x"}, "-j 'x': the number of threads must be an integer from 0 to 4096"},
-      {{"-j", "-1"}, "-j '-1': the number of threads must be an integer from 0 to 4096"},
+      {{"-j", "x"}, "-j 'x': the number of threads must be an integer from 0 to 1024"},
+      {{"-j", "-1"}, "-j '-1': the number of threads must be an integer from 0 to 1024"},
       {{"-j", "2.5"}, "-j '2.5': the number of threads"},
-      {{"-j", "5000"}, "-j '5000': the number of threads"},
+      {{"-j", "1025"}, "-j '1025': the number of threads"},
       {{"--threads="}, "--threads '': the number of threads"},
       {{"-j"}, "option -j needs a value"},
       {{"--seed"}, "option --seed needs a value"},
