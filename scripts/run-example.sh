@@ -9,7 +9,11 @@ cd "$(dirname "$0")/.."
 example=${1:-default}
 shift || true
 ./scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DORBA_BUILD_TESTS=OFF >/dev/null
+# The example needs only the program: without GoogleTest the tests are left
+# out of the build, with it the build folder keeps them for the test command.
+tests=ON
+[ -f /usr/include/gtest/gtest.h ] || tests=OFF
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DORBA_BUILD_TESTS=$tests >/dev/null
 cmake --build build -j "$(nproc)" --target orba >/dev/null
 dir="run/$example"
 rm -rf "$dir" && mkdir -p "$dir"

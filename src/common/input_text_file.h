@@ -9,12 +9,24 @@ namespace orba {
 // can be stepped back one at a time; the end of the file is detected.
 class InputTextFile {
  public:
-  // Opens an existing file; false when it is absent or unreadable.
+  // Files larger than this are not read: no input, stopping or table file
+  // comes near it, and a file that never ends (a device) stops here.
+  static constexpr std::size_t MAX_BYTES = std::size_t{64} << 20;
+
+  // Opens an existing file and reads it whole; false when it is absent,
+  // unreadable or larger than MAX_BYTES, with the reason in error().
   bool open(const std::string& name);
+  // Why the last open failed: the system's reason, or the size.
+  const std::string& error() const { return error_; }
+  // True when the last open failed because the file does not exist.
+  bool absent() const { return absent_; }
+
   bool at_end() const { return next_ >= records_.size(); }
   // The next record without its line feed (and without a carriage return
   // that ends it); false at the end of the file.
   bool read(std::string& record);
+  // The number (from 1) of the record read last.
+  std::size_t line_number() const { return next_; }
   // Steps back one record, so that the next read returns it again.
   void backspace() {
     if (next_ > 0) --next_;
@@ -27,6 +39,8 @@ class InputTextFile {
  private:
   std::vector<std::string> records_;
   std::size_t next_ = 0;
+  std::string error_;
+  bool absent_ = false;
 };
 
 }  // namespace orba

@@ -4,27 +4,66 @@
 #include <string_view>
 #include <vector>
 
+#include "common/checksum.h"
 #include "common/input_text_file.h"
 
 namespace orba {
 
 // A sequential text file for writing: created or replaced, or a scratch file
 // that disappears when it is closed.
+//
+// Every write and the close are checked. A failure (a full disk, a quota, an
+// I/O error) is a fatal stop that names the file and gives the system's
+// reason,
+//   " File output.001 cannot be written: No space left on device";
+// the file is then closed at once as far as it got. The end of a run closes
+// its files with close(), so that the last buffered records are checked too;
+// the destructor closes a file that is still open without a check (a stop
+// left it so), and never throws.
+//
+// A file that a later run may reuse (a cross-section table) is opened with
+// open_staged: it is written under its name + ".part" in the same folder and
+// takes its name only when close() has written and closed it without error.
+// A staged file that is not closed so (a failed write, a stop elsewhere) is
+// removed; an older file of the name stays as it was until the rename.
 class OutputTextFile {
  public:
   OutputTextFile() = default;
   OutputTextFile(const OutputTextFile&) = delete;
   OutputTextFile& operator=(const OutputTextFile&) = delete;
-  ~OutputTextFile() { close(); }
+  ~OutputTextFile() { discard(); }
 
+  // false when the file cannot be created; open_error() gives the reason.
+  // A file still open is closed first, with the check of close().
   bool open(const std::string& name);
-  bool open_scratch();
+  bool open_staged(const std::string& name);
+  // `what` names the file in messages ("the scratch file of the event records").
+  bool open_scratch(std::string what = "a scratch file");
+  const std::string& open_error() const { return open_error_; }
+
   bool is_open() const { return file_ != nullptr; }
+  // The file's name ("" for a scratch file).
+  const std::string& name() const { return name_; }
+  // A staged file: the bytes written since it was opened, and their checksum.
+  const Cksum& written() const { return written_; }
+
+  // Writing to a file that is not open does nothing.
   void write(std::string_view text);
+  // Flushes, closes, and gives a staged file its name; a failure of any of
+  // these is a fatal stop. Closing a file that is not open does nothing.
   void close();
 
  private:
+  bool open_as(const std::string& path, std::string name, std::string label);
+  [[noreturn]] void fail(int error);
+  void discard();
+
   std::FILE* file_ = nullptr;
+  std::string name_;        // the file's name
+  std::string label_;       // how messages name it: "File output.001"
+  std::string temporary_;   // a staged file: the name it is written under
+  std::string open_error_;
+  Cksum written_;
 };
 
 }  // namespace orba

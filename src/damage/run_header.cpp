@@ -246,7 +246,7 @@ void RUN_HEADER(RUNOPT& opt, MATERIAL& mat, ENERGIES& en, RunFiles& files, Conso
 
   if (opt.ieveprint != 0) {
     open_report_file(files.events, "events");
-  } else if (!files.events.open_scratch()) {
+  } else if (!files.events.open_scratch("the scratch file of the event records")) {
     fatal_stop({" A scratch file for the event records cannot be created !"});
   }
   files.events.write(" RECORDS OF SUCCESFUL INRTERACTIONS RESULTING IN ATOM DISPLACEMENTS\n \n");

@@ -116,7 +116,22 @@ std::string usage_text() {
          "Without -j the classic mode runs: one random stream, one history after another.\n";
 }
 
-int orba_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in) {
+namespace {
+
+// The status of the program once its console text is out: standard output
+// that cannot be written (closed, a full disk) loses the console text, so
+// the program says so on standard error and ends with status 1. A refused
+// command line wrote nothing there and keeps its status 2.
+int with_output_checked(int status, std::ostream& out, std::ostream& err) {
+  if (status == 2) return status;
+  out.flush();
+  if (out) return status;
+  err << "orba: standard output cannot be written: the console text of the program is lost or incomplete\n";
+  err.flush();
+  return 1;
+}
+
+int run_command_line(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in) {
   const CommandLine c = parse_command_line(args);
   switch (c.action) {
     case CommandLine::Action::help:
@@ -133,6 +148,12 @@ int orba_main(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   Console console(out, in);
   return run_program(c.input, c.mode, console);
+}
+
+}  // namespace
+
+int orba_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in) {
+  return with_output_checked(run_command_line(args, out, err, in), out, err);
 }
 
 }  // namespace orba

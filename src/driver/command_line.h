@@ -32,8 +32,10 @@ std::string usage_text();
 
 // The program: reads the command line, then runs the input, and returns the
 // exit status (0 after a normal end or a help or version text, 1 after a
-// fatal stop, 2 after a refused command line, before anything is read or
-// written).
+// fatal stop or an unexpected error, 2 after a refused command line, before
+// anything is read or written). When `out` cannot take the console text
+// (its flush at the end fails, or it failed before), a line on `err` says so
+// and the status is 1 (a refused command line keeps 2).
 int orba_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in);
 
 }  // namespace orba

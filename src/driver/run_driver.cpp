@@ -1,6 +1,9 @@
 #include "driver/run_driver.h"
 
+#include <exception>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "common/console.h"
 #include "common/fatal.h"
@@ -58,6 +61,7 @@ void run_energy(int IE, Run& run) {
 
 void START_UP(const std::string& input_name, Run& run) {
   READ_INP(input_name, run.opt, run.mat, run.en, run.files, run.console);
+  check_stopping_files(run.opt, run.mat);
   RUN_HEADER(run.opt, run.mat, run.en, run.files, run.console);
   write_effective_medium(run.mat, run.files.inform);
   if (run.mode.parallel) write_stream_note(run.mode, run.files);
@@ -78,21 +82,47 @@ void RUN(const std::string& input_name, Run& run) {
 
   static const FortranFormat fmt_end("(33('*'),'e*n*d',35('*'))");
   run.files.main_out.write(fmt_end());
-  run.files.inform.close();
+  // Each file is closed with its check, so that a record still buffered that
+  // cannot be written stops the run too: the reports, the records, the
+  // rescaled stopping tables, and last the log.
+  RunFiles& f = run.files;
+  for (OutputTextFile* file : {&f.main_out, &f.table2, &f.table3, &f.events, &f.renorm, &f.inform}) file->close();
 }
 
 int run_program(std::string_view argument, Console& console) { return run_program(argument, RunMode{}, console); }
 
-int run_program(std::string_view argument, const RunMode& mode, Console& console) {
-  auto run = std::make_unique<Run>(console, mode);
+int run_guarded(Console& console, const std::function<void()>& work, const std::function<void()>& release) {
   try {
-    RUN(input_file_name(argument), *run);
+    work();
   } catch (const FatalStop& stop) {
-    run.reset();  // files written so far are flushed and closed
+    release();  // files written so far are flushed and closed
     report_fatal(console, stop);
+    return 1;
+  } catch (const std::exception& e) {
+    // Not a stop of the program's own (memory exhausted, a failure of the
+    // system's threads): the run ends at once with the reason.
+    release();
+    console.line("");
+    console.line(std::string(" The run stops on an unexpected error: ") + e.what());
+    return 1;
+  } catch (...) {
+    release();
+    console.line("");
+    console.line(" The run stops on an unexpected error of unknown kind");
     return 1;
   }
   return 0;
+}
+
+int run_program(std::string_view argument, const RunMode& mode, Console& console) {
+  std::unique_ptr<Run> run;
+  return run_guarded(
+      console,
+      [&] {
+        run = std::make_unique<Run>(console, mode);
+        RUN(input_file_name(argument), *run);
+      },
+      [&] { run.reset(); });
 }
 
 }  // namespace orba

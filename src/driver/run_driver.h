@@ -1,5 +1,6 @@
 #pragma once
 // The run driver: start-up, the loop over initial energies and histories, the end.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,17 @@ void START_UP(const std::string& input_name, Run& run);
 // One whole run in the current directory. Fatal stops leave it as FatalStop.
 void RUN(const std::string& input_name, Run& run);
 
+// Runs `work` and returns the exit status: 0 when it returns; 1 after a fatal
+// stop, whose message, prompt and wait for Enter go to the console; 1 after
+// any other exception (memory exhausted, a system error), with the line
+// " The run stops on an unexpected error: " and its reason, at once.
+// `release` runs first on either failure: it closes the files of the run.
+int run_guarded(Console& console, const std::function<void()>& work, const std::function<void()>& release);
+
 // The program: runs the input named by `argument` in the given mode and
-// returns the exit status, 0 after a normal end, 1 after a fatal stop (whose
-// message, prompt and wait for Enter go to the console).
+// returns the exit status as run_guarded does (a normal end closes every
+// output file with its check, so a file that cannot be written whole is a
+// fatal stop too).
 int run_program(std::string_view argument, const RunMode& mode, Console& console);
 int run_program(std::string_view argument, Console& console);   // the classic mode
 

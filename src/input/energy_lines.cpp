@@ -19,6 +19,16 @@ namespace {
              "press <Enter>...");
 }
 
+// Values that no label of the rules covers: a negative history count, an
+// energy that is not a number, a start the projectile cannot be given.
+[[noreturn]] void value_error(const std::string& what, const std::string& line) {
+  std::string shown_line = " ";
+  shown_line.append(trimmed(line_image(line)));
+  std::string reason = " ";
+  reason.append(what);
+  fatal_stop({" E R R O R  in INPUT file: the energy line", std::move(shown_line), std::move(reason)});
+}
+
 [[noreturn]] void default_grid_error(int label) {
   static const FortranFormat fmt_label("('Subr. E_default     Label ',I6)");
   fatal_stop({"Energie(s) is entered incorrect!", without_line_feed(fmt_label({label})), "     Read rules in \"read.me!\""},
@@ -156,6 +166,10 @@ bool Energies_and_number_MC_events(const std::string& line, ENERGIES& en, double
     }
     if (N == 0.0 && mult) label_error(80005, line);
     if (Emax == 0.0) label_error(80006, line);
+    if (!std::isfinite(Emin) || !std::isfinite(Emax)) value_error("gives an energy that is not a number.", line);
+    if (N < 0.0 || !std::isfinite(N)) {
+      value_error("gives a negative number of histories or multiplier; 0 or more is allowed.", line);
+    }
     if (Emin == 0.0) Emin = Edmin;
     energies = E_default(Emin, Emax);
     for (double T : energies) counts.push_back(history_count(T, N, mult));
@@ -166,6 +180,10 @@ bool Energies_and_number_MC_events(const std::string& line, ENERGIES& en, double
       if (!read_free(W, {&E, &N})) label_error(80007, line);
     } else if (!read_free(W, {&E})) {
       label_error(80008, line);
+    }
+    if (!std::isfinite(E)) value_error("gives an energy that is not a number.", line);
+    if (N < 0.0 || !std::isfinite(N)) {
+      value_error("gives a negative number of histories or multiplier; 0 or more is allowed.", line);
     }
     if (E <= 0.0) done = true;
     E = std::fabs(E);
@@ -188,6 +206,16 @@ bool READ_EE1_LINE(const std::string& line, ENERGIES& en, StartValues& start) {
     fatal_stop({" (!!)  Error in INPUT information",
                 " ---> EE1,NHH1,X0,Y0,Z0,COSX0,COSY0,COSZ0 are not correctly entered "},
                "press <Enter>...");
+  }
+  if (!std::isfinite(EE1)) value_error("gives an energy that is not a number.", line);
+  if (NHH1 < 0) value_error("gives a negative number of histories; 0 or more is allowed.", line);
+  if (!std::isfinite(s.X0) || !std::isfinite(s.Y0) || !std::isfinite(s.Z0)) {
+    value_error("gives a start position that is not a number.", line);
+  }
+  // The direction is used as given, but it must be one.
+  const double d2 = s.COSX0 * s.COSX0 + s.COSY0 * s.COSY0 + s.COSZ0 * s.COSZ0;
+  if (!std::isfinite(d2) || !(d2 > 0.0)) {
+    value_error("gives direction cosines that are no direction (all 0, or not numbers).", line);
   }
   append_entry(en, std::fabs(EE1), NHH1, " T O O   M U C H   I N P U T   E N E R G I E S  !");
   start = s;

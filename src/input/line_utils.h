@@ -1,8 +1,9 @@
 #pragma once
 // Line images and the word utilities shared by the readers of the input file.
 // A line image has exactly LINE_LEN characters; a word is a run of characters
-// other than the blank, and only the blank separates words (a tab or a comma
-// is an ordinary character here).
+// other than the blank, and only the blank separates words (a comma is an
+// ordinary character here; READ_LINE turns the tabs of the input file into
+// blanks).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,9 @@ struct WordField {
 void SKIP_COMMENTS(InputTextFile& in, bool stop_at_end);
 
 // Reads the next record as a line image (after SKIP_COMMENTS has made sure
-// there is one).
+// there is one), its tabs turned into blanks. A record that holds a carriage
+// return (a file with CR line ends) or whose last word reaches column
+// LINE_LEN stops the run, naming the line.
 std::string READ_LINE(InputTextFile& in);
 
 // Blanks the first '!' of the line and everything after it.

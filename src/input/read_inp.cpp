@@ -1,14 +1,21 @@
 #include "input/read_inp.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <utility>
+#include <vector>
 
+#include "common/checksum.h"
 #include "common/console.h"
+#include "common/element_tables.h"
 #include "common/fatal.h"
 #include "common/fortran_format.h"
 #include "common/free_form.h"
 #include "common/run.h"
 #include "common/sp.h"
+#include "common/table_names.h"
 #include "common/text_file.h"
 #include "input/arc_dpa.h"
 #include "input/energy_lines.h"
@@ -18,6 +25,105 @@
 
 namespace orba {
 namespace {
+
+// A refusal of a value of the input file: what is wrong, and what is allowed.
+[[noreturn]] void input_error(std::vector<std::string> lines) {
+  lines.front() = " E R R O R  in INPUT file: " + lines.front();
+  fatal_stop(std::move(lines));
+}
+
+// A number as the messages show it: the shortest text that reads back as it.
+std::string shown(double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// More words on a line than its layout has room for are a typing error (a
+// stopping file name after an option list, say), not something to drop.
+void check_word_count(int n, int most, const std::string& what) {
+  if (n > most) {
+    input_error({what + " has " + std::to_string(n) + " words; at most " + std::to_string(most) + " are allowed."});
+  }
+}
+
+// Charge number and mass of the projectile or of a component. The element
+// tables, which give a mass left out and the SPAR stopping of a component,
+// end at ELEMENT_COUNT; beyond it the mass must be given, and the stopping
+// of a component come from a SRIM file.
+void check_atom(double Z, double A, bool spar_component, const std::string& what) {
+  const int z = fint(Z + sp(0.001F));
+  if (!std::isfinite(Z) || z < 1) {
+    input_error({what + " gives Z = " + shown(Z) + "; the charge number must be 1 or more."});
+  }
+  if (z > ELEMENT_COUNT && (A <= 0.0 || spar_component)) {
+    input_error({what + " gives Z = " + shown(Z) + "; the element tables end at Z = " +
+                     std::to_string(ELEMENT_COUNT) + ":",
+                 " above it give the mass" +
+                     std::string(spar_component ? ", and the stopping in SRIM files (the SPAR option needs the tables)."
+                                                : ".")});
+  }
+  if (!std::isfinite(A) || (A > 0.0 && A < 0.5) || A > 300.0) {
+    input_error({what + " gives A = " + shown(A) +
+                 "; the mass must lie in 0.5..300 amu (0 or less takes the element's mass)."});
+  }
+}
+
+// The three report names of line 5 must not overwrite each other nor any
+// other file the run reads or writes.
+void check_output_names(const std::string& input_name, const RUNOPT& opt, const MATERIAL& mat) {
+  namespace fs = std::filesystem;
+  const auto same = [](const std::string& a, const std::string& b) {
+    if (fs::path(a).lexically_normal() == fs::path(b).lexically_normal()) return true;
+    std::error_code ec;
+    return fs::equivalent(a, b, ec);
+  };
+  std::vector<std::pair<std::string, std::string>> taken = {
+      {input_name, "the input file"},
+      {"inform.txt", "the log file inform.txt"},
+      {"events", "the events file"},
+      {"renorm.sto", "the file renorm.sto of rescaled SRIM tables"},
+  };
+  // A mass left out is the element's, as the run header will take it.
+  const auto mass = [](double Z, double A) { return A > 0.0 ? A : element_mass(fint(Z + 0.001)); };
+  for (int s = 1; s <= mat.NCOMP + 1; ++s) {
+    const std::string f(trimmed(opt.STOPFILE[static_cast<std::size_t>(s)]));
+    if (opt.DEDX_MODE == -1 && !f.empty()) {
+      taken.emplace_back(f, s == 1 ? "the SRIM stopping file of the projectile (line 2)"
+                                   : "the SRIM stopping file of component " + std::to_string(s - 1) + " (line 4)");
+    }
+    const double As = mass(mat.Zs(s), mat.As(s));
+    if (opt.DEDX_MODE == 1) taken.emplace_back(spar_file_name(mat.Zs(s), As), "a SPAR stopping table of this run");
+    for (int c = 1; c <= mat.NCOMP; ++c) {
+      const double Zc = mat.Z[static_cast<std::size_t>(c)];
+      const std::string table =
+          SLNAME(mat.Zs(s), As, Zc, mass(Zc, mat.A[static_cast<std::size_t>(c)]), opt.IDSDT_READ);
+      // With the files that are written on the way to it and beside it.
+      const std::string sum = checksum_file_name(table);
+      for (const std::string& f : {table, table + ".part", sum, sum + ".part"}) {
+        taken.emplace_back(f, "a cross-section table of this run" + std::string(f == table ? "" : ", or a file of it"));
+      }
+    }
+  }
+  const std::string names[3] = {opt.OUTNAME1, opt.OUTNAME2, opt.OUTNAME3};
+  const char* const reports[3] = {"main report", "second table file", "third table file"};
+  for (int k = 0; k < 3; ++k) {
+    std::string clash;
+    for (const auto& [name, what] : taken) {
+      if (same(names[k], name)) {
+        clash = what;
+        break;
+      }
+    }
+    for (int j = 0; j < k && clash.empty(); ++j) {
+      if (same(names[k], names[j])) clash = std::string("also the name of the ") + reports[j];
+    }
+    if (!clash.empty()) {
+      input_error({"line 5 names the " + std::string(reports[k]) + " \"" + names[k] + "\", which is " + clash + ".",
+                   " Each report needs a name of its own (a blank line 5 gives output.001, output.002, output.003)."});
+    }
+  }
+}
 
 // Reads the next data line: comments skipped, trailing comment blanked.
 std::string next_data_line(InputTextFile& in) {
@@ -35,7 +141,8 @@ void READ_OPTIONS(const std::string& line, RUNOPT& opt) {
   opt.ieveprint = 0;
   opt.keytpka = 0;
   const int n = NWORDS(line);
-  if (n >= 1 && n <= 5) {
+  check_word_count(n, 5, "line 1 (options)");
+  if (n >= 1) {
     const FreeItem all[5] = {&opt.IDSDT, &opt.par_st1, &opt.par_st2, &opt.ieveprint, &opt.keytpka};
     if (!read_free(line, std::span<const FreeItem>(all, static_cast<std::size_t>(n)))) {
       FATAL_CHECK("nw=" + std::to_string(n), 80000 + n);
@@ -44,6 +151,17 @@ void READ_OPTIONS(const std::string& line, RUNOPT& opt) {
   if (opt.par_st1 == 0.0) opt.par_st1 = 0.1;
   if (opt.par_st2 == 0.0) opt.par_st2 = 0.05;
   if (opt.keytpka == 0) opt.keytpka = 1;
+  // A step is a positive share of the mean free path, and loses less than
+  // the atom's energy: at par_st2 >= 1 a recoil's loss would exceed its
+  // energy, which is then kept, and the atom would walk for ever.
+  if (!(opt.par_st1 > 0.0) || !std::isfinite(opt.par_st1)) {
+    input_error({"line 1 (options) gives par_st1 = " + shown(opt.par_st1) +
+                 "; the step must be above 0 mean free paths (0 takes 0.1)."});
+  }
+  if (!(opt.par_st2 > 0.0 && opt.par_st2 < 1.0)) {
+    input_error({"line 1 (options) gives par_st2 = " + shown(opt.par_st2) +
+                 "; the energy lost in a step must be a share above 0 and below 1 (0 takes 0.05)."});
+  }
 }
 
 void write_echo(const RUNOPT& opt, OutputTextFile& inform) {
@@ -72,12 +190,18 @@ double joint_setup(const std::string& line, int n, RUNOPT& opt, OutputTextFile& 
     if (!read_free(GET_WORD(line, 4).field, {&Ecrit_in})) {
       FATAL_CHECK("badr", 90008, {" Error by reading of Ecrit energy !"});
     }
+    if (!std::isfinite(Ecrit_in)) {
+      input_error({"line 3 (target) gives Ecrit = " + shown(Ecrit_in) + "; a number of keV is needed (0 or none takes the default)."});
+    }
     opt.ECRIT_GIVEN = Ecrit_in > 0.0 ? 1 : 0;
   }
   if (n >= 5) {
     double p = 0.0;
     if (!read_free(GET_WORD(line, 5).field, {&p})) {
       FATAL_CHECK("badr", 90009, {" Error by reading of PartMD (%) !"});
+    }
+    if (!std::isfinite(p)) {
+      input_error({"line 3 (target) gives PartMD = " + shown(p) + "; a share in per cent is needed."});
     }
     opt.PartMD = std::max(0.0, std::min(1.0, 0.01 * p));
     if (opt.PartMD != 0.0) opt.alphaS = 1.0 / (1.0 - std::log(opt.PartMD));
@@ -87,6 +211,19 @@ double joint_setup(const std::string& line, int n, RUNOPT& opt, OutputTextFile& 
 }
 
 }  // namespace
+
+void check_stopping_files(const RUNOPT& opt, const MATERIAL& mat) {
+  if (opt.DEDX_MODE != -1) return;
+  for (int s = 1; s <= mat.NCOMP + 1; ++s) {
+    const std::string name(trimmed(opt.STOPFILE[static_cast<std::size_t>(s)]));
+    InputTextFile f;
+    if (!f.open(name)) {
+      input_error({"the SRIM stopping file \"" + name + "\" named on " +
+                   (s == 1 ? std::string("line 2 (projectile)") : "line 4 (component " + std::to_string(s - 1) + ")") +
+                   " cannot be read: " + f.error() + "."});
+    }
+  }
+}
 
 void FT_PARAMS(RUNOPT& opt) {
   struct Row {
@@ -136,9 +273,17 @@ void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
   open_report_file(files.inform, "inform.txt");
   InputTextFile in;
   if (!in.open(name)) {
+    if (!in.absent()) fatal_stop({" The input file \"" + name + "\" cannot be read: " + in.error() + "."});
     std::string shown = name.substr(0, 70);
     shown.resize(70, ' ');
     fatal_stop({"", " The following input file is ABSENT:", " " + shown, "!!!", ""});
+  }
+  if (std::string first; in.read(first)) {
+    if (first.rfind("\xEF\xBB\xBF", 0) == 0) {
+      fatal_stop({" The input file \"" + name + "\" starts with a UTF-8 byte-order mark.",
+                  " Save it as plain text without one."});
+    }
+    in.backspace();
   }
 
   // 2. Identification.
@@ -172,6 +317,7 @@ void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
   line = next_data_line(in);
   int n = NWORDS(line);
   if (n < 2) FATAL_CHECK("badr", 90004);
+  check_word_count(n, 3, "line 2 (projectile)");
   if (n == 3) {
     opt.STOPFILE[1] = std::string(GET_WORD(line, 3).word());
     opt.DEDX_MODE = -1;
@@ -179,12 +325,18 @@ void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
     opt.DEDX_MODE = 1;
   }
   if (!read_free(line, {&mat.Z1, &mat.A1})) FATAL_CHECK("Z,A ", 9929);
+  check_atom(mat.Z1, mat.A1, false, "line 2 (projectile)");
 
   // 8. Line 3: the target.
   line = next_data_line(in);
   n = NWORDS(line);
   if (n < 2) FATAL_CHECK("badr", 90007);
+  check_word_count(n, 5, "line 3 (target)");
   if (!read_free(line, {&mat.density, &mat.NCOMP})) FATAL_CHECK("badr", 90005);
+  if (!std::isfinite(mat.density)) {
+    input_error({"line 3 (target) gives the density " + shown(mat.density) +
+                 "; a number of g/cm3 is needed (0 takes the element's own density)."});
+  }
   if (mat.NCOMP > MAXCOMP) {
     fatal_stop({without_line_feed(list_directed({"Number of components > ", MAXCOMP, " !"}))});
   }
@@ -216,6 +368,8 @@ void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
     line = next_data_line(in);
     n = NWORDS(line);
     if (n < 4) FATAL_CHECK("badr", 90006);
+    const std::string what = "line 4 (component " + std::to_string(i) + ")";
+    check_word_count(n, 5, what);
     double Z = 0.0, A = 0.0, c = 0.0, Ed = 0.0;
     if (!read_free(line, {&Z, &A, &c, &Ed})) {
       fatal_stop({"", "  E R R O R  in input file INPUT !!!",
@@ -224,7 +378,15 @@ void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
                   "  Note:   SPAR option - names should be omitted",
                   "          SRIM option - names should be given"});
     }
+    check_atom(Z, A, opt.DEDX_MODE == 1, what);
+    if (!std::isfinite(c) || c < 0.0) {
+      input_error({what + " gives the atomic share " + shown(c) + "; a share must be 0 or more."});
+    }
     if (opt.JOINT_MODE == 0 && Ed <= 0.0) Ed = 40.0;
+    // The energy grid starts at 1 eV: a smaller Ed could not be looked up.
+    if (!std::isfinite(Ed) || (opt.JOINT_MODE == 0 && Ed < 1.0)) {
+      input_error({what + " gives Ed = " + shown(Ed) + " eV; it must be at least 1 eV (0 takes 40 eV)."});
+    }
     if ((n == 4 && opt.DEDX_MODE == -1) || (n == 5 && opt.DEDX_MODE == 1)) {
       fatal_stop({"", " In this version is not possible to mix Ziegler and SPAR data !"});
     }
@@ -253,7 +415,9 @@ void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
 
   // 11. Output names.
   line = next_data_line(in);
+  check_word_count(NWORDS(line), 3, "line 5 (output names)");
   OUTPUT_NAMES(line, opt, console);
+  check_output_names(name, opt, mat);
 
   // 12, 13. Energy lines.
   en.NE = 0;
@@ -294,6 +458,14 @@ void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
       fatal_stop({"           E R R O R  in INPUT file      ",
                   without_line_feed(list_directed({"Input energy  ", en.T0[i], "  > TLIM ! "}))});
     }
+  }
+  // Energies below the smallest Ed are left out of the run (they could not
+  // displace an atom): a list of nothing else is as empty as no list.
+  if (std::none_of(en.T0.begin() + 1, en.T0.begin() + 1 + en.NE, [&](double T) { return T >= Edmin; })) {
+    static const FortranFormat fmt("(F0.1)");
+    input_error({"every initial energy lies below the smallest Ed of the target (" +
+                     without_line_feed(fmt({Edmin * 1e6})) + " eV):",
+                 " nothing is left to run."});
   }
 
   // 17. Energy echo.

@@ -15,6 +15,11 @@ struct RunFiles;
 void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en, RunFiles& files,
               Console& console);
 
+// With the SRIM option, every stopping file the input names must be readable:
+// checked before any table is built, so that a typing error in a name does
+// not wait for the table build.
+void check_stopping_files(const RUNOPT& opt, const MATERIAL& mat);
+
 // Parameters of the LNS form of f(t^1/2) chosen by IDSDT (with the derived
 // values); IDSDT becomes 0, or stays 1 for the Burenkov et al function.
 void FT_PARAMS(RUNOPT& opt);

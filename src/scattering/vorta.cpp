@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/checksum.h"
 #include "common/console.h"
 #include "common/cores.h"
 #include "common/fatal.h"
@@ -41,17 +42,6 @@ std::vector<double> TGRID() {
     }
   }
   return TARRAY;
-}
-
-std::string SLNAME(double Zm, double Am, double Zt, double At, int IDSDT_READ) {
-  static const FortranFormat fmt("(I2,I3,A1,I2,I3,A1,I5)");
-  std::string text = fmt({fint(Zm + 0.0001), fint(Am + 0.0001), "_", fint(Zt + 0.0001), fint(At + 0.0001), ".",
-                          IDSDT_READ});
-  std::string name;
-  for (char ch : text) {
-    if (ch != ' ' && ch != '\n') name.push_back(ch);
-  }
-  return name;
 }
 
 PairConstants pair_constants(const RUNOPT& opt, const MATERIAL& mat, double Zm, double Am, int c) {
@@ -238,6 +228,14 @@ struct PairPlan {
 void first_checks(const RUNOPT& opt, const std::vector<double>& E, PairPlan& p) {
   InputTextFile in;
   if (!in.open(p.name)) return;  // no file: it is written
+  // A table this program wrote has its checksum file beside it, and is
+  // taken only as it was written. A table without one (made elsewhere,
+  // copied in) goes through the checks of its content alone.
+  if (check_checksum_file(p.name) == ChecksumCheck::differs) {
+    p.note = list_directed({" File " + p.name + " does not match its checksum file " + checksum_file_name(p.name) +
+                            ": it is written anew"});
+    return;
+  }
   std::string record;
   while (in.read(record)) p.records.push_back(record);
   in.close();
@@ -362,12 +360,23 @@ void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, OutputTextFile
     if (p.build) builds.push_back(&p);
   }
   if (builds.empty()) return;
+  // Each table is written under a temporary name and takes its own when it
+  // is complete; then its checksum file is written beside it.
   OutputTextFile out;
+  const auto open_table = [&out](const std::string& name) {
+    if (!out.open_staged(name)) fatal_stop({" File " + name + " cannot be written: " + out.open_error()});
+  };
+  const auto close_table = [&out] {
+    const std::string name = out.name();
+    const Cksum sum = out.written();
+    out.close();
+    write_checksum_file(name, sum);
+  };
   if (E.empty()) {  // Tlim below the grid: the header alone
     for (const PairPlan* p : builds) {
-      if (!out.open(p->name)) fatal_stop({" File " + p->name + " cannot be written !"});
+      open_table(p->name);
       out.write(p->header);
-      out.close();
+      close_table();
     }
     return;
   }
@@ -382,7 +391,7 @@ void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, OutputTextFile
     const PairPlan& p = *builds[n / nrow];
     const std::size_t k = n % nrow;
     if (k == 0) {
-      if (!out.open(p.name)) fatal_stop({" File " + p.name + " cannot be written !"});
+      open_table(p.name);
       out.write(p.header);
       console.line("");
       console.line(opt.IDSDT == 1 ? "            Burenkov F(t1/2) function" : "            LNS F(t1/2) function");
@@ -403,7 +412,7 @@ void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, OutputTextFile
       console.progress(text);
     }
     out.write(cross_section_record(row));
-    if (k + 1 == nrow) out.close();
+    if (k + 1 == nrow) close_table();
   });
   // End the progress line of the last table.
   console.line("");

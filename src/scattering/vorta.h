@@ -23,6 +23,7 @@
 
 #include "common/physics_constants.h"
 #include "common/records.h"
+#include "common/table_names.h"
 #include "common/sp.h"
 #include "damage/damage_functions.h"
 
@@ -40,11 +41,6 @@ inline constexpr int TARRAY_MAX = 1499;
 // repeated multiplication by 10 from 1e-7): 990 energies, TARRAY(1..990) as
 // elements 0..989.
 std::vector<double> TGRID();
-
-// The file name of a pair: the integer parts of Zm, Am, Zt, At (each plus
-// 0.0001) and IDSDT_READ by (I2,I3,A1,I2,I3,A1,I5) as Zm Am "_" Zt At "."
-// IDSDT_READ, with every blank removed (2655_2655.10).
-std::string SLNAME(double Zm, double Am, double Zt, double At, int IDSDT_READ);
 
 // The constants of one pair, fixed before the energy loop.
 struct PairConstants {
@@ -165,9 +161,15 @@ std::string cross_section_record(const CrossSectionRow& row);
 //  - An existing file is reused when it reaches Tlim, its first line names
 //    this pair in this effective medium, and its rows at the first energy, at
 //    the first energy above Ed and at the last energy are, as printed, the
-//    rows this run computes. Otherwise it is written anew. Either way
-//    inform.txt gets one line (" File ... exists already! Check: OK", or the
-//    reason for writing it anew).
+//    rows this run computes; and, when it has a checksum file beside it (as
+//    every file this program writes has: name + ".sum", see checksum.h),
+//    when its bytes match that checksum. Otherwise it is written anew.
+//    Either way inform.txt gets one line (" File ... exists already! Check:
+//    OK", or the reason for writing it anew).
+//  - A file is written under name + ".part" and renamed to its name when it
+//    is complete and closed without error, then its checksum file is written
+//    the same way; a failed write is a fatal stop and leaves no file under
+//    the table's name that was not there before.
 //  - The rows of all files to write are computed by `threads` threads (0: one
 //    per core the process may use) and written, and shown on the screen, in
 //    order, so nothing written depends on the number of threads.

@@ -42,6 +42,7 @@ class DiagnosticsChannel {
   DiagnosticsChannel& operator=(const DiagnosticsChannel&) = delete;
 
   void write(std::string_view records);   // whole records, line feeds included
+  void close() { file_.close(); }         // the file, if written, with its check
   const std::string& text() const { return text_; }
 
  private:

@@ -182,12 +182,6 @@ SparStopping spar_stopping(const SparTarget& t, const SparSpecies& sp, double E,
   return out;
 }
 
-std::string spar_file_name(double Z, double A) {
-  // The number is written without the leading blanks of a five-character
-  // field: " 1001.sto" would be a file name that starts with a blank.
-  return std::to_string(1000 * whole(Z) + whole(A)) + ".sto";
-}
-
 void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Console& console) {
   (void)console;
   if (opt.DEDX_MODE == -1) return;
@@ -239,6 +233,7 @@ void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Console& co
     file.write(text);
     file.close();
   }
+  diag.close();
 }
 
 }  // namespace orba

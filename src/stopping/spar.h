@@ -13,6 +13,7 @@
 
 #include "common/capacities.h"
 #include "common/records.h"
+#include "common/table_names.h"
 
 namespace orba {
 
@@ -83,10 +84,6 @@ struct SparStopping {
 };
 SparStopping spar_stopping(const SparTarget& t, const SparSpecies& sp, double E, SparBranches& branches,
                            DiagnosticsChannel& diag);
-
-// Name of the table file of a species: the number 1000*int(Z + 0.001) +
-// int(A + 0.001) and ".sto" ("26055.sto", "1001.sto").
-std::string spar_file_name(double Z, double A);
 
 // Fills STG, SNG and RNG of species 1..NCOMP+1 on grid points 1..stop.NMAX
 // and writes each species' table file in the current directory. Returns at

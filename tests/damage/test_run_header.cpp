@@ -83,11 +83,7 @@ TEST_F(RunHeader, MissingTableValuesStopTheRun) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"0\n0 0\n7.874 1\n26 55.85 1 40\n\n1\n", check(" A1 ", "      0")},
-      {"0\n95 0\n7.874 1\n26 55.85 1 40\n\n1\n", check(" A1 ", "     95")},
-      {"0\n26 55.85\n7.874 2\n26 55.85 1 40\n-3 0 1 40\n\n1\n", check(" AT ", "      2")},
       {"0\n26 55.85\n0 1\n85 210 1 40\n\n1\n", check(" RO ", "     85")},
-      {"0\n26 55.85\n7.874 2\n26 55.85 1 40\n93 237 1 40\n\n1\n", check(" RI ", "      2")},
   };
   for (const Case& c : cases) {
     const FatalStop stop = stop_of(c.input);
@@ -101,7 +97,7 @@ TEST_F(RunHeader, MissingTableValuesStopTheRun) {
 }
 
 TEST_F(RunHeader, SharesThatDoNotAddUpToAPositiveNumberStop) {
-  const FatalStop stop = stop_of("0\n26 55.85\n7.874 2\n26 55.85 1 40\n6 12 -1 25\n\n1\n");
+  const FatalStop stop = stop_of("0\n26 55.85\n7.874 2\n26 55.85 0 40\n6 12 0 25\n\n1\n");
   ASSERT_EQ(stop.lines.size(), 2U);
   EXPECT_EQ(stop.lines[0],
             " E R R O R  in INPUT file: the atomic shares of the target components sum to  0.0000     !");

@@ -50,7 +50,7 @@ TEST(EnergyLines, SingleEnergiesAndCounts) {
       {"1", 1, 100, false},        {"10 x 3", 10, 150, false}, {"10 X 3", 10, 150, false},
       {"10 * 3", 10, 150, false},  {"10 2000", 10, 2000, false}, {"-10", 10, 50, true},
       {"10 100 3 4", 10, 100, false}, {"0", 0, 500, true},     {"10 x 0", 10, 0, false},
-      {"10 -5", 10, -4, false},    {"2.5 x 1.5", 2.5, 150, false}, {"1e20 1e30", 1e20, 2147483647, false},
+      {"2.5 x 1.5", 2.5, 150, false}, {"1e20 1e30", 1e20, 2147483647, false},
   };
   for (const Case& c : cases) {
     const Parsed p = parse(c.line);

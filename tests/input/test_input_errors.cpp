@@ -2,8 +2,13 @@
 // status of the program.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "common/console.h"
+#include "driver/run_driver.h"
 
 #include "support/temp_run.h"
 
@@ -83,7 +88,8 @@ std::vector<ErrorCase> error_cases() {
       {"line 2 with one word", input_with(2, "26"), check("badr", "  90004")},
       {"line 2 with a comma and no blank", input_with(2, "26,55.85"), check("badr", "  90004")},
       {"line 2 unreadable", input_with(2, "26 iron"), check("Z,A ", "   9929")},
-      {"line 2 word ending in column 500", input_with(2, word_to_500), check("lewo", "   3001")},
+      {"line 2 word ending in column 500", input_with(2, word_to_500),
+       lines({" E R R O R  in INPUT file: line 2 is 500 characters long; at most 499 are allowed.", ANY_KEY})},
       {"line 3 with one word", input_with(3, "7.874"), check("badr", "  90007")},
       {"line 3 NCOMP not an integer", input_with(3, "7.874 1.5"), check("badr", "  90005")},
       {"more than 21 components", input_with(3, "7.874 22"),
@@ -174,6 +180,144 @@ TEST(InputErrors, EachStopsWithItsMessagePromptAndStatusOne) {
     } else {
       EXPECT_EQ(r.console, c.console);
     }
+  }
+}
+
+// Values that cannot be meant are refused when their line is read, before
+// any table or report is written, with a message that names the line and
+// what is allowed; the input file and the files it names stay as they were.
+TEST(InputErrors, NonsenseIsRefusedWhenItsLineIsRead) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::vector<std::string> message;
+  };
+  const std::string E = " E R R O R  in INPUT file: ";
+  const std::string names = " Each report needs a name of its own (a blank line 5 gives output.001, output.002, output.003).";
+  const Case cases[] = {
+      {"par_st1 negative", input_with(1, "0 -0.1"),
+       {E + "line 1 (options) gives par_st1 = -0.1; the step must be above 0 mean free paths (0 takes 0.1)."}},
+      {"par_st2 of 1: a recoil would walk for ever", input_with(1, "0 0.1 1"),
+       {E + "line 1 (options) gives par_st2 = 1; the energy lost in a step must be a share above 0 and below 1 "
+            "(0 takes 0.05)."}},
+      {"par_st2 negative", input_with(1, "0 0.1 -0.05"),
+       {E + "line 1 (options) gives par_st2 = -0.05; the energy lost in a step must be a share above 0 and below 1 "
+            "(0 takes 0.05)."}},
+      {"line 1 with a sixth word", input_with(1, "0 0.1 0.05 0 1 7"),
+       {E + "line 1 (options) has 6 words; at most 5 are allowed."}},
+      {"line 2 with a fourth word", input_with(2, "26 55.85 fe.txt extra"),
+       {E + "line 2 (projectile) has 4 words; at most 3 are allowed."}},
+      {"line 3 with a sixth word", input_with(3, "7.874 1 Stoller 30 5 x"),
+       {E + "line 3 (target) has 6 words; at most 5 are allowed."}},
+      {"line 4 with a sixth word", input_with(4, "26 55.85 1 40 fe.txt x"),
+       {E + "line 4 (component 1) has 6 words; at most 5 are allowed."}},
+      {"line 5 with a fourth name", input_with(5, "a b c d"),
+       {E + "line 5 (output names) has 4 words; at most 3 are allowed."}},
+      {"projectile Z of 0", input_with(2, "0 55.85"),
+       {E + "line 2 (projectile) gives Z = 0; the charge number must be 1 or more."}},
+      {"component Z beyond the tables without a mass", input_with(4, "95 0 1 40"),
+       {E + "line 4 (component 1) gives Z = 95; the element tables end at Z = 92:",
+        " above it give the mass, and the stopping in SRIM files (the SPAR option needs the tables)."}},
+      {"projectile mass absurd", input_with(2, "26 5e4"),
+       {E + "line 2 (projectile) gives A = 50000; the mass must lie in 0.5..300 amu (0 or less takes the "
+            "element's mass)."}},
+      {"negative share", lines({"0", "26 55.85", "7.874 2", "26 55.85 1.5 40", "6 12 -0.5 25", "", "10"}),
+       {E + "line 4 (component 2) gives the atomic share -0.5; a share must be 0 or more."}},
+      {"Ed below the energy grid", input_with(4, "26 55.85 1 0.5"),
+       {E + "line 4 (component 1) gives Ed = 0.5 eV; it must be at least 1 eV (0 takes 40 eV)."}},
+      {"the input file as a report", input_with(5, "input x y"),
+       {E + "line 5 names the main report \"input\", which is the input file.", names}},
+      {"the same name twice", input_with(5, "r r r"),
+       {E + "line 5 names the second table file \"r\", which is also the name of the main report.", names}},
+      {"the log file", input_with(5, "a inform.txt"),
+       {E + "line 5 names the second table file \"inform.txt\", which is the log file inform.txt.", names}},
+      {"the events file", input_with(5, "a b ./events"),
+       {E + "line 5 names the third table file \"./events\", which is the events file.", names}},
+      {"a cross-section table", input_with(5, "2655_2655.0 b c"),
+       {E + "line 5 names the main report \"2655_2655.0\", which is a cross-section table of this run.", names}},
+      {"a SPAR table", input_with(5, "a 26055.sto c"),
+       {E + "line 5 names the second table file \"26055.sto\", which is a SPAR stopping table of this run.", names}},
+      {"a stopping file", lines({"0", "26 55.85 fe.txt", "7.874 1", "26 55.85 1 40 fe.txt", "fe.txt", "10"}),
+       {E + "line 5 names the main report \"fe.txt\", which is the SRIM stopping file of the projectile (line 2).",
+        names}},
+      {"negative history count", input_with(6, "0.01 -5"),
+       {E + "the energy line", " 0.01 -5", " gives a negative number of histories or multiplier; 0 or more is allowed."}},
+      {"negative multiplier of a range", input_with(6, "0.01 .. 0.1 x -2"),
+       {E + "the energy line", " 0.01 .. 0.1 x -2",
+        " gives a negative number of histories or multiplier; 0 or more is allowed."}},
+      {"negative count on an eight-value line", input_with(6, "0.01 -5 0 0 0 0 0 1"),
+       {E + "the energy line", " 0.01 -5 0 0 0 0 0 1", " gives a negative number of histories; 0 or more is allowed."}},
+      {"a direction of length 0", input_with(6, "0.01 5 0 0 0 0 0 0"),
+       {E + "the energy line", " 0.01 5 0 0 0 0 0 0",
+        " gives direction cosines that are no direction (all 0, or not numbers)."}},
+      {"every energy below Ed", input_with(6, "1e-5 3\n-2e-5 4"),
+       {E + "every initial energy lies below the smallest Ed of the target (40.0 eV):", " nothing is left to run."}},
+      {"a byte-order mark", "\xEF\xBB\xBF" + input_with(1, "0"),
+       {" The input file \"input\" starts with a UTF-8 byte-order mark.", " Save it as plain text without one."}},
+      {"lines ended by CR alone", "0\r26 55.85\r7.874 1\r26 55.85 1 40\r\r10\r",
+       {E + "line 1 holds a carriage return (CR) inside it.",
+        " Lines must end with a line feed (LF, or CR LF); a file whose lines end with CR alone",
+        " has to be converted first."}},
+      {"a line longer than the limit", input_with(4, "26 55.85 1 40 " + std::string(600, 'x')),
+       {E + "line 4 is 614 characters long; at most 499 are allowed."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    TempDir::write("fe.txt", "a stopping table\n");
+    const testing::ProgramResult r = run_on(c.input.c_str());
+    EXPECT_EQ(r.status, 1);
+    std::vector<std::string> expected = c.message;
+    expected.push_back(ANY_KEY);
+    EXPECT_EQ(r.console.substr(r.console.find(c.message[0].substr(0, 10))), lines(expected));
+    EXPECT_EQ(TempDir::read("input"), c.input);
+    EXPECT_EQ(TempDir::read("fe.txt"), "a stopping table\n");
+    for (const char* report : {"output.001", "output.002", "output.003", "2655_2655.0", "26055.sto"}) {
+      EXPECT_FALSE(TempDir::exists(report)) << report;
+    }
+  }
+}
+
+// Words may be separated by tabs; a comment may run past the last column.
+TEST(InputErrors, TabsAndLongCommentsAreRead) {
+  TempDir dir;
+  std::filesystem::copy_file(std::filesystem::path(ORBA_SOURCE_DIR) / "examples/default/golden/2655_2655.0",
+                             "2655_2655.0");
+  const std::string input = "0\t0.1\n26\t55.845\n7.874 1\n26 55.845\t1 40 ! " + std::string(600, 'c') +
+                            "\n\n1e-5 3\n-0.01 1\n";
+  const testing::ProgramResult r = run_on(input.c_str());
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(TempDir::read("inform.txt").find("File 2655_2655.0 exists already! Check: OK"), std::string::npos);
+}
+
+// A SRIM stopping file that is not there is found before any table is built.
+TEST(InputErrors, MissingStoppingFileBeforeTheTables) {
+  TempDir dir;
+  TempDir::write("fe.txt", "a stopping table\n");
+  const testing::ProgramResult r =
+      run_on(lines({"0", "26 55.85 fe.txt", "7.874 1", "26 55.85 1 40\tgone.txt", "", "10"}).c_str());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console, lines({" Wait a bit...",
+                              " E R R O R  in INPUT file: the SRIM stopping file \"gone.txt\" named on line 4 "
+                              "(component 1) cannot be read: No such file or directory.",
+                              ANY_KEY}));
+  EXPECT_FALSE(TempDir::exists("2655_2655.0"));
+}
+
+// A file that cannot be read is not called absent, and one that never ends
+// is not read until the memory runs out.
+TEST(InputErrors, UnreadableAndEndlessInputs) {
+  TempDir dir;
+  std::filesystem::create_directory("folder");
+  std::ostringstream out;
+  std::istringstream in("\n");
+  Console console(out, in);
+  EXPECT_EQ(run_program("folder", console), 1);
+  EXPECT_EQ(out.str(), lines({" The input file \"folder\" cannot be read: Is a directory.", ANY_KEY}));
+  out.str("");
+  if (TempDir::exists("/dev/zero")) {
+    EXPECT_EQ(run_program("/dev/zero", console), 1);
+    EXPECT_EQ(out.str(), lines({" The input file \"/dev/zero\" cannot be read: it is larger than 64 MiB.", ANY_KEY}));
   }
 }
 

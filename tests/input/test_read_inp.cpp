@@ -200,7 +200,6 @@ TEST_F(ReadInp, OptionLineDefaultsAndVariants) {
   };
   const Case cases[] = {
       {"", 0, 0, 0, 1, 500000, 0.1, 0.05, sp(1.309F)},
-      {"11 0.2 0.3 1 -1 extra", 0, 0, 0, 1, 500000, 0.1, 0.05, sp(1.309F)},  // six words: defaults
       {"10", 0, 10, 0, 1, 500000, 0.1, 0.05, sp(1.309F)},
       {"15 0.2 0.3 1 -1", 0, 15, 1, -1, -500000, 0.2, 0.3, sp(3.35F)},
       {"1 0 0 2 -2", 1, 1, 2, -2, 500000, 0.1, 0.05, 0.0},
@@ -234,8 +233,9 @@ TEST_F(ReadInp, TargetAndComponentDefaults) {
 }
 
 TEST_F(ReadInp, SrimFileNames) {
+  // Tabs separate the words as blanks do.
   const ReadResult r =
-      read("0\n1 1.008 h_in_target.txt\n2.0 2\n6 12 1 25 c_in_target.txt\n8 16 1 28 o_in_target.txt\n\n1\n");
+      read("0\n1 1.008\th_in_target.txt\n2.0 2\n6 12 1 25 c_in_target.txt\n8\t16 1 28\to_in_target.txt\n\n1\n");
   EXPECT_EQ(r.run->opt.DEDX_MODE, -1);
   EXPECT_EQ(r.run->opt.STOPFILE[1], "h_in_target.txt");
   EXPECT_EQ(r.run->opt.STOPFILE[2], "c_in_target.txt");
@@ -252,7 +252,7 @@ TEST_F(ReadInp, OutputNamesAndCommentLikeNameLine) {
   r = read("0\n26 55.85\n7.874 1\n26 55.85 1 40\nres tab\n1\n");
   EXPECT_EQ(r.run->opt.OUTNAME2, "tab");
   EXPECT_EQ(r.run->opt.OUTNAME3, "res.3");
-  r = read("0\n26 55.85\n7.874 1\n26 55.85 1 40\na b c d\n1\n");
+  r = read("0\n26 55.85\n7.874 1\n26 55.85 1 40\na b c\n1\n");
   EXPECT_EQ(r.run->opt.OUTNAME1, "a");
   EXPECT_EQ(r.run->opt.OUTNAME3, "c");
   // A name line that starts with c in column 1 is a comment: the next line is the names.

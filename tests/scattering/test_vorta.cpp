@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/checksum.h"
 #include "common/console.h"
+#include "common/fatal.h"
 #include "common/sp.h"
 #include "common/text_file.h"
 #include "damage/damage_functions.h"
@@ -578,7 +581,9 @@ TEST(VortaFiles, ScreenProgressAndTheSameBytesWithAnyNumberOfThreads) {
 
 // Reuse of existing files: a complete file that matches this run is kept; a
 // file cut short, or made for another Ed, density or effective medium, is
-// written anew with the reason in inform.txt.
+// written anew with the reason in inform.txt. The files here have no
+// checksum file, as files made elsewhere or copied in: their content alone
+// is checked. VortaChecksum below keeps the checksum files.
 class VortaReuse : public ::testing::Test {
  protected:
   // Up to 0.01 MeV the tables are cheap, and the threshold of both pairs lies
@@ -587,24 +592,31 @@ class VortaReuse : public ::testing::Test {
   MATERIAL mat = iron(1.0, 1.008);
   TempDir dir;
   const std::string ion = "11_2655.10", recoil = "2655_2655.10";
-  std::string ion_file, recoil_file;
+  std::string ion_file, recoil_file, ion_sum;
 
   void SetUp() override {
     run_vorta(opt, mat);
     ion_file = TempDir::read(ion);
     recoil_file = TempDir::read(recoil);
+    ion_sum = TempDir::read(ion + ".sum");
+    without_checksum_files();
+  }
+  void without_checksum_files() {
+    for (const std::string& n : {ion, recoil}) std::filesystem::remove(n + ".sum");
   }
   // The file as the set-up `m` writes it from nothing.
   std::string fresh(const std::string& name, const MATERIAL& m) {
     std::remove(name.c_str());
+    std::remove((name + ".sum").c_str());
     run_vorta(opt, m);
     return TempDir::read(name);
   }
 };
 
 TEST_F(VortaReuse, CompleteMatchingFilesAreKept) {
-  // Tamper with a row that the check does not sample: a kept file is not
-  // written again, so the change stays.
+  // Tamper with a row that the check does not sample: without a checksum
+  // file the change is not seen, and a kept file is not written again (nor
+  // given a checksum file), so the change stays.
   std::string tampered = ion_file;
   const std::size_t row5 = [&] {
     std::size_t p = 0;
@@ -621,6 +633,7 @@ TEST_F(VortaReuse, CompleteMatchingFilesAreKept) {
   EXPECT_EQ(r.console, "");
   EXPECT_EQ(TempDir::read(ion), tampered);
   EXPECT_EQ(TempDir::read(recoil), recoil_file);
+  EXPECT_FALSE(TempDir::exists(ion + ".sum"));
   EXPECT_EQ(r.scat.SLFILE(1, 1), ion);
   EXPECT_EQ(r.scat.SLFILE(2, 1), recoil);
 }
@@ -636,6 +649,7 @@ TEST_F(VortaReuse, FilesCutShortAreWrittenAnew) {
     for (std::size_t l = 0; l < c.keep_lines; ++l) p = ion_file.find('\n', p) + 1;
     cut = ion_file.substr(0, p);
     TempDir::write(ion, cut);
+    without_checksum_files();
     const VortaRun r = run_vorta(opt, mat);
     EXPECT_EQ(TempDir::read(ion), ion_file) << c.what;
     EXPECT_EQ(r.inform,
@@ -659,6 +673,7 @@ TEST_F(VortaReuse, FilesOfAnotherEdOrDensityAreWrittenAnew) {
     // must not take them.
     TempDir::write(ion, ion_file);
     TempDir::write(recoil, recoil_file);
+    without_checksum_files();
     const VortaRun r = run_vorta(opt, other);
     const std::vector<std::string> notes = lines_of(r.inform);
     ASSERT_EQ(notes.size(), 2u) << c.what;
@@ -692,6 +707,85 @@ TEST_F(VortaReuse, FilesOfAnotherEffectiveMediumAreWrittenAnew) {
             "  File 2655_2655.10 was made for another pair or effective medium (line 1 differs): it is written anew\n");
   EXPECT_EQ(lines_of(TempDir::read(ion))[0],
             "   1.0   1.0       26.0  55.8    Z1, A1 + Z2,A2  for Zeff,Aeff=  24.5  52.6      (7 lines:comments)");
+}
+
+// The files this program writes have a checksum file beside them; a file
+// whose bytes no longer match it is written anew, whatever row was changed.
+class VortaChecksum : public VortaReuse {
+ protected:
+  void SetUp() override {
+    run_vorta(opt, mat);
+    ion_file = TempDir::read(ion);
+    recoil_file = TempDir::read(recoil);
+    ion_sum = TempDir::read(ion + ".sum");
+  }
+  // The file with one digit changed in its row `row` (0 is the first data row).
+  std::string with_digit_changed(std::size_t row) const {
+    std::string t = ion_file;
+    std::size_t p = 0;
+    for (std::size_t l = 0; l < 8 + row; ++l) p = t.find('\n', p) + 1;
+    // The first digit of column 3, which is never 0 here.
+    const std::size_t at = t.find_first_of("123456789", p + 24);
+    t[at] = t[at] == '7' ? '8' : '7';
+    return t;
+  }
+};
+
+TEST_F(VortaChecksum, EveryFileWrittenHasItsChecksumFile) {
+  for (const std::string& n : {ion, recoil}) {
+    Cksum sum;
+    std::string error;
+    ASSERT_TRUE(cksum_of_file(n, sum, error)) << n;
+    EXPECT_EQ(TempDir::read(n + ".sum"), cksum_line(sum, n));
+    EXPECT_FALSE(TempDir::exists(n + ".part"));
+    EXPECT_FALSE(TempDir::exists(n + ".sum.part"));
+  }
+  // And such a file is reused as it stands.
+  const VortaRun r = run_vorta(opt, mat);
+  EXPECT_EQ(r.inform,
+            "  File 11_2655.10 exists already! Check: OK\n"
+            "  File 2655_2655.10 exists already! Check: OK\n");
+  EXPECT_EQ(r.console, "");
+}
+
+TEST_F(VortaChecksum, AFileChangedInAMiddleRowIsWrittenAnew) {
+  const std::size_t rows = lines_of(ion_file).size() - 8;
+  ASSERT_GT(rows, 10U);
+  const std::string tampered = with_digit_changed(rows / 2);
+  ASSERT_NE(tampered, ion_file);
+  TempDir::write(ion, tampered);
+
+  const VortaRun r = run_vorta(opt, mat);
+  EXPECT_EQ(r.inform,
+            "  File 11_2655.10 does not match its checksum file 11_2655.10.sum: it is written anew\n"
+            "  File 2655_2655.10 exists already! Check: OK\n");
+  EXPECT_EQ(count_of(r.console, " INTERACTION "), 1);
+  EXPECT_EQ(TempDir::read(ion), ion_file);
+  EXPECT_EQ(TempDir::read(ion + ".sum"), ion_sum);
+  EXPECT_EQ(TempDir::read(recoil), recoil_file);
+}
+
+TEST_F(VortaChecksum, AFileThatCannotBeWrittenLeavesNoTableUnderItsName) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const std::string& n : {ion, recoil}) {
+    std::filesystem::remove(n);
+    std::filesystem::remove(n + ".sum");
+  }
+  std::filesystem::create_symlink("/dev/full", ion + ".part");  // a full disk
+  std::vector<std::string> stop;
+  try {
+    run_vorta(opt, mat);
+  } catch (const FatalStop& s) {
+    stop = s.lines;
+  }
+  EXPECT_EQ(stop, std::vector<std::string>{" File 11_2655.10 cannot be written: No space left on device"});
+  EXPECT_FALSE(TempDir::exists(ion));
+  EXPECT_FALSE(TempDir::exists(ion + ".sum"));
+  EXPECT_FALSE(std::filesystem::is_symlink(ion + ".part"));
+  // The next run builds it.
+  const VortaRun r = run_vorta(opt, mat);
+  EXPECT_EQ(TempDir::read(ion), ion_file);
+  EXPECT_EQ(TempDir::read(ion + ".sum"), ion_sum);
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+#include "common/checksum.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "common/fatal.h"
+#include "common/text_file.h"
+
+namespace orba {
+
+namespace {
+
+// The CRC of one byte value shifted in at the top, for every byte value.
+constexpr std::array<std::uint32_t, 256> crc_table() {
+  std::array<std::uint32_t, 256> t{};
+  for (std::uint32_t b = 0; b < 256; ++b) {
+    std::uint32_t c = b << 24;
+    for (int bit = 0; bit < 8; ++bit) c = (c & 0x80000000U) != 0 ? (c << 1) ^ 0x04C11DB7U : c << 1;
+    t[b] = c;
+  }
+  return t;
+}
+constexpr std::array<std::uint32_t, 256> k_crc = crc_table();
+
+std::uint32_t crc_byte(std::uint32_t crc, unsigned char byte) { return (crc << 8) ^ k_crc[(crc >> 24) ^ byte]; }
+
+// A whole small file, or false with the system's reason.
+bool read_whole(const std::string& name, std::string& bytes, std::string& error, bool& absent) {
+  absent = false;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
+  if (!file) {
+    absent = errno == ENOENT;
+    error = std::strerror(errno);
+    return false;
+  }
+  bytes.clear();
+  char buffer[1 << 16];
+  for (;;) {
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
+    bytes.append(buffer, n);
+    if (n < sizeof buffer) break;
+  }
+  if (std::ferror(file.get())) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Cksum::add(std::string_view bytes) {
+  for (char ch : bytes) crc_ = crc_byte(crc_, static_cast<unsigned char>(ch));
+  size_ += bytes.size();
+}
+
+std::uint32_t Cksum::value() const {
+  std::uint32_t crc = crc_;
+  for (std::uint64_t n = size_; n != 0; n >>= 8) crc = crc_byte(crc, static_cast<unsigned char>(n & 0xFFU));
+  return ~crc;
+}
+
+std::string cksum_line(const Cksum& sum, const std::string& name) {
+  return std::to_string(sum.value()) + " " + std::to_string(sum.size()) + " " + name + "\n";
+}
+
+bool cksum_of_file(const std::string& name, Cksum& sum, std::string& error) {
+  std::string bytes;
+  bool absent = false;
+  if (!read_whole(name, bytes, error, absent)) return false;
+  sum = Cksum{};
+  sum.add(bytes);
+  return true;
+}
+
+std::string checksum_file_name(const std::string& table) { return table + ".sum"; }
+
+ChecksumCheck check_checksum_file(const std::string& table) {
+  std::string recorded, error;
+  bool absent = false;
+  if (!read_whole(checksum_file_name(table), recorded, error, absent)) {
+    return absent ? ChecksumCheck::absent : ChecksumCheck::differs;
+  }
+  Cksum sum;
+  if (!cksum_of_file(table, sum, error)) return ChecksumCheck::differs;
+  return recorded == cksum_line(sum, table) ? ChecksumCheck::matches : ChecksumCheck::differs;
+}
+
+void write_checksum_file(const std::string& table, const Cksum& sum) {
+  OutputTextFile file;
+  const std::string name = checksum_file_name(table);
+  if (!file.open_staged(name)) fatal_stop({" File " + name + " cannot be written: " + file.open_error()});
+  file.write(cksum_line(sum, table));
+  file.close();
+}
+
+}  // namespace orba
