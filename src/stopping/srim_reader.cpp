@@ -30,7 +30,9 @@ constexpr std::string_view SUBROUTINE = "-----Subroutine DEDX_ZIEGLER_READ -----
 
 constexpr int k_row_guard = 1111111;        // rows read before the loop gives up
 constexpr double k_int_guard = sp(0.001F);  // int(Z + 0.001): charge and mass as integers
-constexpr double k_rho_guard = sp(0.01F);   // int(1000 rho + 0.01): densities compared in mg/cm3
+constexpr double k_rho_agree = 1e-4;        // relative difference of two densities taken as equal
+constexpr double k_rho_min = 1e-10;         // g/cm3: thinner than any gas target, a laboratory vacuum
+constexpr double k_rho_max = 30.0;          // g/cm3: no matter is denser than osmium, 22.6 g/cm3
 constexpr double k_first_max = sp(2e-6F);   // highest first energy of a table, MeV
 constexpr double k_last_gap = sp(0.01F);    // largest relative gap between the table end and Tlim
 constexpr double k_stop_floor = 1e-5;       // rescaled stopping powers stay positive, MeV/cm
@@ -149,18 +151,95 @@ std::string_view columns(std::string_view image, const RowField& f) {
   return image.substr(static_cast<std::size_t>(f.first - 1), static_cast<std::size_t>(f.width));
 }
 
+std::string line_of_file(std::size_t k, const std::string& name) {
+  return "line " + std::to_string(k + 1) + " of the SRIM file" + (name.empty() ? "" : " " + name);
+}
+
+// "Columns 12-23 (electronic stopping)"
+std::string field_columns(const RowField& f) {
+  const int last = f.first + f.width - 1;
+  return "Columns " + std::to_string(f.first) + "-" + std::to_string(last) + " (" + f.what + ")";
+}
+
+std::string quoted(std::string_view text) {
+  std::string q(1, '"');
+  q += text;
+  q += '"';
+  return q;
+}
+
+// A row of the table that stops the run: the line as it stands under a ruler
+// of its columns, then the reason.
+[[noreturn]] void row_refused(const SrimCopy& copy, std::size_t k, const std::string& name,
+                              std::string_view lead, std::vector<std::string> reason) {
+  std::vector<std::string> lines = {
+      std::string(SUBROUTINE),
+      "  " + std::string(lead) + line_of_file(k, name) + ", a row of the stopping table:", copy.original[k],
+      "....+....1....+....2....+....3....+....4....+"};
+  for (std::string& r : reason) lines.push_back("  " + std::move(r));
+  fatal_stop(std::move(lines), PRESS);
+}
+
 [[noreturn]] void row_unreadable(const SrimCopy& copy, std::size_t k, const RowField& f,
                                  const std::string& name) {
   const std::string original = line_image(copy.original[k]);
-  std::vector<std::string> lines = {
-      std::string(SUBROUTINE),
-      "  Error by reading  line " + std::to_string(k + 1) + " of the SRIM file" +
-          (name.empty() ? "" : " " + name) + ", a row of the stopping table:",
-      copy.original[k], "....+....1....+....2....+....3....+....4....+",
-      "  Columns " + std::to_string(f.first) + "-" + std::to_string(f.first + f.width - 1) + " (" + f.what +
-          ") must hold a number, not \"" + std::string(columns(original, f)) + "\""};
-  fatal_stop(std::move(lines), PRESS);
+  row_refused(copy, k, name, "Error by reading  ",
+              {field_columns(f) + " must hold a number, not " + quoted(columns(original, f))});
 }
+
+// The energy of a row as the file writes it, value and unit (columns 1-11).
+std::string energy_text(const SrimCopy& copy, std::size_t k) {
+  const std::string_view t = trimmed(std::string_view(copy.original[k]).substr(0, 11));
+  return std::string(t.substr(std::min(t.size(), t.find_first_not_of(' '))));
+}
+
+bool all_blank(std::string_view t) { return t.find_first_not_of(' ') == std::string_view::npos; }
+
+// What a row must hold beyond numbers in their columns: an energy above that
+// of the row before (above zero in the first row), a positive electronic
+// stopping, and a nuclear stopping of zero or more. SRIM writes a positive
+// nuclear stopping in every row; a table made from a stopping model without
+// a nuclear part at high energy has zeros from some row to the end, so a zero
+// followed by a positive value later is refused too. A blank field, which
+// Fortran editing would read as zero, is refused in both stopping columns.
+struct RowChecks {
+  double E_before = 0.0;                // MeV: the energy of the row before, 0 for the first row
+  std::size_t line_before = k_absent;   // that row
+  std::size_t sn_zero_line = k_absent;  // the first row with zero nuclear stopping
+
+  void check(const SrimCopy& copy, std::size_t k, const std::string& name, const SrimRow& row, double E) {
+    if (!(std::isfinite(E) && E > E_before)) {
+      const std::string before = line_before == k_absent ? std::string("zero")
+                                                         : quoted(energy_text(copy, line_before)) +
+                                                               " of line " + std::to_string(line_before + 1);
+      row_refused(copy, k, name, "Error in ",
+                  {"The energy " + quoted(energy_text(copy, k)) + " is not above " + before + ":",
+                   "the energies of the table must increase from row to row"});
+    }
+    E_before = E;
+    line_before = k;
+
+    const std::string image = line_image(copy.original[k]);
+    if (all_blank(columns(image, k_field_se)) || !(row.se > 0.0)) {
+      row_refused(copy, k, name, "Error in ",
+                  {field_columns(k_field_se) + " must hold a positive number, not " +
+                   quoted(columns(image, k_field_se))});
+    }
+    if (all_blank(columns(image, k_field_sn)) || !(row.sn >= 0.0)) {
+      row_refused(copy, k, name, "Error in ",
+                  {field_columns(k_field_sn) + " must hold zero or a positive number, not " +
+                   quoted(columns(image, k_field_sn))});
+    }
+    if (row.sn == 0.0) {
+      if (sn_zero_line == k_absent) sn_zero_line = k;
+    } else if (sn_zero_line != k_absent) {
+      row_refused(copy, sn_zero_line, name, "Error in ",
+                  {field_columns(k_field_sn) + " hold zero, but line " + std::to_string(k + 1) + " holds " +
+                       quoted(columns(image, k_field_sn)) + ":",
+                   "the nuclear stopping may be zero only from some row to the end of the table"});
+    }
+  }
+};
 
 SrimRow read_row(const SrimCopy& copy, std::size_t k, const std::string& name) {
   const std::string image = line_image(copy.lines[k]);
@@ -171,6 +250,30 @@ SrimRow read_row(const SrimCopy& copy, std::size_t k, const std::string& name) {
   if (!read_real_field(columns(image, k_field_range), row.range))
     row_unreadable(copy, k, k_field_range, name);
   return row;
+}
+
+// A density that no target has: zero, negative, or beyond the bounds.
+[[noreturn]] void density_refused(const SrimCopy& copy, std::size_t k, const std::string& name) {
+  const std::string& l = copy.original[k];
+  const std::size_t from = static_cast<std::size_t>(PHRASE_POS(copy.lines[k], "Target Density =") - 1 + 16);
+  const std::size_t a = l.find_first_not_of(' ', from);
+  const std::string word = a == std::string::npos ? std::string() : l.substr(a, l.find(' ', a) - a);
+  fatal_stop({std::string(SUBROUTINE), "  Error in " + line_of_file(k, name) + ", the target density:", l,
+              "  The target density must be at least 1E-10 and at most 30 g/cm3, not " + quoted(word)},
+             PRESS);
+}
+
+// The row of dashes under the table head: dashes and blanks only.
+bool is_rule(std::string_view line) {
+  return line.find('-') != std::string_view::npos && line.find_first_not_of("- ") == std::string_view::npos;
+}
+
+[[noreturn]] void rule_missing(const SrimCopy& copy, std::size_t k, const std::string& name) {
+  fatal_stop(
+      {std::string(SUBROUTINE),
+       "  Error in " + line_of_file(k, name) + ", the line under the table head:", copy.original[k],
+       "  The table head must be followed by its row of dashes (\"-\" and blanks only), then the rows"},
+      PRESS);
 }
 
 void density_warning(int iZ, int iA, double rho_in, double rho, Console& console) {
@@ -356,7 +459,11 @@ SrimTable DEDX_ZIEGLER_READ(int s, InputTextFile& in, double rho_in, const RUNOP
       fatal_stop({std::string(SUBROUTINE), "  Error by reading  target density"}, PRESS);
     }
   }
-  if (fint(1000.0 * rho + k_rho_guard) != fint(1000.0 * rho_in + k_rho_guard)) {
+  if (!(rho >= k_rho_min && rho <= k_rho_max)) density_refused(copy, k, name);
+  // The stopping is converted with the file's density; one other than the
+  // input's only warns. The comparison is relative so that it tells gas
+  // densities apart as well as those of solids.
+  if (std::fabs(rho - rho_in) > k_rho_agree * std::max(std::fabs(rho), std::fabs(rho_in))) {
     density_warning(iZ, iA, rho_in, rho, console);
   }
 
@@ -368,12 +475,14 @@ SrimTable DEDX_ZIEGLER_READ(int s, InputTextFile& in, double rho_in, const RUNOP
     fatal_stop({" Units of stopping power must be MeV/mg/cm2 !"}, PRESS);
   }
 
-  // The table head and the row of dashes under it.
+  // The table head and the row of dashes under it: without that row the
+  // first row of the table would be passed over in its place.
   k = find_head(copy, k + 1);
   if (k == k_absent) {
     fatal_stop({std::string(END_OF_FILE), " Line with \"Energy\"  \"Elec.\"  \"Nuclear\" is not found"},
                PRESS);
   }
+  if (k + 1 < copy.lines.size() && !is_rule(copy.lines[k + 1])) rule_missing(copy, k + 1, name);
   k += 2;
 
   // The rows, up to the closing rule of the table.
@@ -383,6 +492,7 @@ SrimTable DEDX_ZIEGLER_READ(int s, InputTextFile& in, double rho_in, const RUNOP
   t.R.assign(1, 0.0);
   t.SN.assign(1, 0.0);
   const double to_mev_cm = 1000.0;  // MeV/(mg/cm2) times 1000 rho gives MeV/cm
+  RowChecks checks;
   for (int guard = 1;; ++guard, ++k) {
     if (guard > k_row_guard) FATAL_CHECK("_Zie", 11111);
     if (k >= copy.lines.size()) {
@@ -399,8 +509,10 @@ SrimTable DEDX_ZIEGLER_READ(int s, InputTextFile& in, double rho_in, const RUNOP
     if (e_unit == nullptr) FATAL_CHECK(" ev?", 11111);
     const UnitFactor* r_unit = find_unit(k_range_units, std::string_view(image).substr(43, 2));
     if (r_unit == nullptr) FATAL_CHECK(" um?", 11111);
+    const double E = row.e * e_unit->factor;
+    checks.check(copy, k, name, row, E);
 
-    t.E.push_back(row.e * e_unit->factor);
+    t.E.push_back(E);
     t.STOT.push_back((row.se + row.sn) * to_mev_cm * rho);
     t.SN.push_back(row.sn * to_mev_cm * rho);
     t.R.push_back(row.range * r_unit->factor);

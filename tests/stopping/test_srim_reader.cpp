@@ -519,25 +519,29 @@ TEST(SrimFixture, EveryUnitOfTheFileConvertsToMeVAndCentimetres) {
 }
 
 // The units are columns 9-11 and 44-45 exactly as written; anything else
-// stops the run.
+// stops the run. Each energy is 10 keV in its unit, so that the energies
+// still increase from row to row.
 TEST(SrimFixture, UnitsAreTakenFromTheirColumnsExactly) {
   struct Case {
-    std::string e_unit, r_unit;
+    std::string e, e_unit, r_unit;
     double e_factor, r_factor;  // 0: the unit is refused
   };
   const std::vector<Case> cases = {
-      {"eV ", "A ", f_eV, f_A},   {"keV", "um", f_keV, f_um}, {"MeV", "mm", 1.0, f_mm},
-      {"GeV", "cm", 1000.0, 1.0}, {"MeV", "m ", 1.0, 100.0},  {"MeV", "km", 1.0, 1e5},
-      {"ev ", "mm", 0, 0},        {"KEV", "mm", 0, 0},        {" eV", "mm", 0, 0},
-      {"TeV", "mm", 0, 0},        {"   ", "mm", 0, 0},        {"MeV", "Km", 1.0, 0},
-      {"MeV", " m", 1.0, 0},      {"MeV", "nm", 1.0, 0},      {"MeV", "A.", 1.0, 0},
+      {"10000.0", "eV ", "A ", f_eV, f_A},  {"10.00", "keV", "um", f_keV, f_um},
+      {"0.01000", "MeV", "mm", 1.0, f_mm},  {"1.00E-5", "GeV", "cm", 1000.0, 1.0},
+      {"0.01000", "MeV", "m ", 1.0, 100.0}, {"0.01000", "MeV", "km", 1.0, 1e5},
+      {"10.00", "ev ", "mm", 0, 0},         {"10.00", "KEV", "mm", 0, 0},
+      {"10.00", " eV", "mm", 0, 0},         {"10.00", "TeV", "mm", 0, 0},
+      {"10.00", "   ", "mm", 0, 0},         {"0.01000", "MeV", "Km", 1.0, 0},
+      {"0.01000", "MeV", " m", 1.0, 0},     {"0.01000", "MeV", "nm", 1.0, 0},
+      {"0.01000", "MeV", "A.", 1.0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.e_unit + "\" \"" + c.r_unit + "\"");
     TempDir dir;
     Fixture f;
     const std::size_t k = f.first_row() + 5;  // the 10 keV row
-    f.lines[k] = row("10.00", c.e_unit, "1.200E-01", "6.250E-03", "1012", c.r_unit);
+    f.lines[k] = row(c.e, c.e_unit, "1.200E-01", "6.250E-03", "1012", c.r_unit);
     Reader r(1, 1.008);
     const std::string name = write_file("units.txt", f.lines);
     if (c.e_factor == 0) {
@@ -546,7 +550,7 @@ TEST(SrimFixture, UnitsAreTakenFromTheirColumnsExactly) {
       expect_stop(r.refusal(name, rho_Fe), check_lines(" um?", "  11111"), ENTER);
     } else {
       const SrimTable t = r.read(name, rho_Fe);
-      EXPECT_EQ(t.E[6], 10.0 * c.e_factor);
+      EXPECT_EQ(t.E[6], std::stod(c.e) * c.e_factor);
       EXPECT_EQ(t.R[6], 1012.0 * c.r_factor);
     }
   }
@@ -606,7 +610,12 @@ TEST(SrimFixture, FirstEnergyMayNotExceedTwoElectronvolts) {
     SCOPED_TRACE(c.e + " eV");
     TempDir dir;
     Fixture f;
-    f.lines[f.first_row()] = row(c.e, "eV ", "1.010E-03", "9.100E-03", "12", "A ");
+    // The case's row in place of the four rows up to 10 eV: the next one is
+    // at 100 eV.
+    const std::size_t k = f.first_row();
+    f.lines.erase(f.lines.begin() + static_cast<std::ptrdiff_t>(k + 1),
+                  f.lines.begin() + static_cast<std::ptrdiff_t>(k + 4));
+    f.lines[k] = row(c.e, "eV ", "1.010E-03", "9.100E-03", "12", "A ");
     const std::string name = write_file("first.txt", f.lines);
     Reader r(1, 1.008);
     if (c.refusal.empty()) {
@@ -712,18 +721,19 @@ TEST(SrimFixture, BrokenFilesStopWithTheirMessage) {
 
 std::string rtrim(std::string s) { return s.erase(s.find_last_not_of(' ') + 1); }
 
+// A blank stopping field is refused (below); a blank range reads as zero.
 TEST(SrimFixture, RealFieldsTakeExponentsIntegersAndBlanksAsFortranDoes) {
   TempDir dir;
   Fixture f;
   f.lines[f.first_row()] = row("1.1", "eV ", "1.010D-03", "91E-4", "1.2E+01", "A ");
-  f.lines[f.first_row() + 1] = row("2", "eV ", "1.360E-03", "", "19", "A ");  // a blank field is zero
+  f.lines[f.first_row() + 1] = row("2", "eV ", "1.360E-03", "11E-3", "", "A ");
   Reader r(1, 1.008);
   const SrimTable t = r.read(write_file("fields.txt", f.lines), rho_Fe);
   EXPECT_DOUBLE_EQ(t.STOT[1], (1.010E-03 + 91E-4) * 1000 * rho_Fe);
   EXPECT_DOUBLE_EQ(t.SN[1], 91E-4 * 1000 * rho_Fe);
   EXPECT_EQ(t.R[1], 12 * f_A);
-  EXPECT_EQ(t.SN[2], 0.0);
-  EXPECT_DOUBLE_EQ(t.STOT[2], 1.360E-03 * 1000 * rho_Fe);
+  EXPECT_DOUBLE_EQ(t.SN[2], 11E-3 * 1000 * rho_Fe);
+  EXPECT_EQ(t.R[2], 0.0);
 }
 
 TEST(SrimFixture, RowsThatDoNotFitTheColumnsAreShownInTheMessage) {
@@ -779,11 +789,232 @@ TEST(SrimFixture, DensityOtherThanTheInputWarnsAndTheFileDensityIsUsed) {
   std::getline(r.keys, rest);
   EXPECT_EQ(rest, "next");  // it waited for one line
   EXPECT_DOUBLE_EQ(t.STOT[1], (1.010E-03 + 9.100E-03) * 1000 * 7.8658);
+}
 
-  // Densities are compared in whole mg/cm3: 7.8655 and 7.8658 agree.
-  Reader close(1, 1.008);
-  close.read(fixture("H_in_Fe.txt"), 7.8655);
-  EXPECT_EQ(close.out.str(), "");
+// The densities agree when they differ by less than 1e-4 of the larger one,
+// gases as well as solids; in whole mg/cm3 every gas density would be 0.
+TEST(SrimFixture, DensitiesOfSolidsAndGasesAreComparedRelatively) {
+  struct Case {
+    std::string in_file;
+    double rho_file, rho_in;
+    bool warns;
+  };
+  const std::vector<Case> cases = {
+      {"7.8658E+00", 7.8658, 7.8655, false},       {"7.8658E+00", 7.8658, 7.8648, true},
+      {"7.8658E+00", 7.8658, 7.0, true},           {"3.8175E-04", 3.8175e-4, 3.8175e-4, false},
+      {"3.8175E-04", 3.8175e-4, 3.8172e-4, false}, {"3.8175E-04", 3.8175e-4, 3.8170e-4, true},
+      {"1,7518E-04", 1.7518e-4, 1.4874e-4, true},  {"1.4874E-04", 1.4874e-4, 1.7518e-4, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in_file + " in the file, " + std::to_string(c.rho_in) + " in the input");
+    TempDir dir;
+    Fixture f;
+    f.replace("7.8658E+00 g/cm3", c.in_file + " g/cm3");
+    Reader r(1, 1.008);
+    const SrimTable t = r.read(write_file("density.txt", f.lines), c.rho_in);
+    EXPECT_EQ(r.out.str().find("   W A R N I N G !\n") == 0, c.warns) << r.out.str();
+    if (!c.warns) {
+      EXPECT_EQ(r.out.str(), "");
+    }
+    EXPECT_DOUBLE_EQ(t.STOT[1], (1.010E-03 + 9.100E-03) * 1000 * c.rho_file);  // the file's density
+  }
+  TempDir dir;
+  Fixture f;
+  f.replace("7.8658E+00 g/cm3", "1.7518E-04 g/cm3");
+  Reader r(1, 1.008);
+  r.read(write_file("gas.txt", f.lines), 1.4874e-4);
+  EXPECT_EQ(r.out.str(),
+            "   W A R N I N G !\n"
+            " for   1   1 RO(input)= 0.14874E-03 BUT  Ziegler(RO)= 0.17518E-03\n"
+            " The last one will be used to recover dEdx\n"
+            "                   press any key to continue\n");
+}
+
+// ------------------------------------------------- values no table can mean
+
+// The lines of a refused row: the row under its ruler, then the reason.
+std::vector<std::string> row_stop(const Fixture& f, std::size_t k, const std::vector<std::string>& reason) {
+  std::vector<std::string> l = {"-----Subroutine DEDX_ZIEGLER_READ ------",
+                                "  Error in line " + std::to_string(k + 1) +
+                                    " of the SRIM file table.txt, a row of the stopping table:",
+                                rtrim(f.lines[k]), "....+....1....+....2....+....3....+....4....+"};
+  l.insert(l.end(), reason.begin(), reason.end());
+  return l;
+}
+
+// Rows 1..12 of the fixture are 1.1 eV, 2 eV, 2.49999 eV, 10 eV, 100 eV,
+// 10 keV, 500 keV, 5 MeV, 50 MeV, 500 MeV, 2 GeV and 10 GeV.
+TEST(SrimValues, EnergiesMustIncreaseFromRowToRow) {
+  struct Case {
+    const char* what;
+    int n;  // the row replaced
+    std::string e, unit;
+    int refused;  // the row refused, 0: none
+    std::string energy, before;
+  };
+  const std::vector<Case> cases = {
+      {"a unit typo up", 7, "500.00", "MeV", 8, "\"5.00 MeV\"", "\"500.00 MeV\" of line "},
+      {"a unit typo down", 6, "10.00", "eV ", 6, "\"10.00 eV\"", "\"100.00 eV\" of line "},
+      {"the last row too low", 12, "10.00", "MeV", 12, "\"10.00 MeV\"", "\"2.00 GeV\" of line "},
+      {"an energy repeated", 2, "1.10", "eV ", 2, "\"1.10 eV\"", "\"1.1 eV\" of line "},
+      {"a first energy of zero", 1, "0.0", "eV ", 1, "\"0.0 eV\"", "zero"},
+      {"a negative first energy", 1, "-1.1", "eV ", 1, "\"-1.1 eV\"", "zero"},
+      {"increasing in another unit", 7, "0.50", "MeV", 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    Fixture f;
+    const std::size_t k = f.first_row() + static_cast<std::size_t>(c.n) - 1;
+    f.lines[k] = row(c.e, c.unit, "1.000E-02", "1.000E-03", "100", "um");
+    Reader r(1, 1.008);
+    r.opt.STOPFILE[1] = "table.txt";
+    const std::string name = write_file("table.txt", f.lines);
+    if (c.refused == 0) {
+      EXPECT_EQ(r.read(name, rho_Fe).E[c.n], 0.5);
+      continue;
+    }
+    const std::size_t bad = f.first_row() + static_cast<std::size_t>(c.refused) - 1;
+    const std::string before = c.before == "zero" ? c.before : c.before + std::to_string(bad);
+    expect_stop(r.refusal(name, rho_Fe),
+                row_stop(f, bad,
+                         {"  The energy " + c.energy + " is not above " + before + ":",
+                          "  the energies of the table must increase from row to row"}));
+  }
+}
+
+TEST(SrimValues, StoppingMustBePositiveOrForTheNuclearPartZero) {
+  struct Case {
+    const char* what;
+    std::string se, sn;
+    std::string reason;  // empty: accepted
+  };
+  const std::string se_cols = "  Columns 12-23 (electronic stopping) must hold a positive number, not ";
+  const std::string sn_cols = "  Columns 24-34 (nuclear stopping) must hold zero or a positive number, not ";
+  const std::vector<Case> cases = {
+      {"zero electronic stopping", "0.000E+00", "6.250E-03", se_cols + "\"   0.000E+00\""},
+      {"negative electronic stopping", "-1.200E-01", "6.250E-03", se_cols + "\"  -1.200E-01\""},
+      {"blank electronic stopping", "", "6.250E-03", se_cols + "\"            \""},
+      {"negative nuclear stopping", "1.200E-01", "-6.250E-03", sn_cols + "\" -6.250E-03\""},
+      {"blank nuclear stopping", "1.200E-01", "", sn_cols + "\"           \""},
+      {"tiny values", "1.0E-30", "1.0E-30", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    Fixture f;
+    const std::size_t k = f.first_row() + 5;  // the 10 keV row
+    f.lines[k] = row("10.00", "keV", c.se, c.sn, "1012", "A ");
+    Reader r(1, 1.008);
+    r.opt.STOPFILE[1] = "table.txt";
+    const std::string name = write_file("table.txt", f.lines);
+    if (c.reason.empty()) {
+      EXPECT_EQ(r.read(name, rho_Fe).SN[6], 1.0E-30 * 1000 * rho_Fe);
+    } else {
+      expect_stop(r.refusal(name, rho_Fe), row_stop(f, k, {c.reason}));
+    }
+  }
+}
+
+// A table made from a stopping model without nuclear stopping at high
+// energy (spar_to_srim writes such tables) ends in zeros; a zero between
+// positive values is refused.
+TEST(SrimValues, NuclearStoppingMayBeZeroOnlyToTheEndOfTheTable) {
+  TempDir dir;
+  Fixture tail;
+  for (const char* sn : {"8.000E-07", "2.500E-07", "6.000E-08"}) tail.replace(sn, "0.000E+00");  // rows 10-12
+  Reader r(1, 1.008);
+  const SrimTable t = r.read(write_file("tail.txt", tail.lines), rho_Fe);
+  EXPECT_EQ(t.SN[10], 0.0);
+  EXPECT_EQ(t.SN[12], 0.0);
+  EXPECT_DOUBLE_EQ(t.STOT[12], 1.550E-03 * 1000 * rho_Fe);
+
+  Fixture hole;
+  hole.replace("8.000E-07", "0.000E+00");  // row 10, with 2 GeV and 10 GeV after it
+  Reader h(1, 1.008);
+  h.opt.STOPFILE[1] = "table.txt";
+  const std::size_t k = hole.first_row() + 9;
+  expect_stop(h.refusal(write_file("table.txt", hole.lines), rho_Fe),
+              row_stop(hole, k,
+                       {"  Columns 24-34 (nuclear stopping) hold zero, but line " + std::to_string(k + 2) +
+                            " holds \"  2.500E-07\":",
+                        "  the nuclear stopping may be zero only from some row to the end of the table"}));
+}
+
+TEST(SrimValues, DensityMustBeThatOfATarget) {
+  struct Case {
+    std::string density;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"0.0000E+00", true},  {"0", true},           {"-7.8658E+00", true},
+      {"7.8658E+03", true},  {"7.8658E-30", true},  {"3.0001E+01", true},
+      {"3.0000E+01", false}, {"1.0000E-10", false}, {"2,2590E+01", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.density);
+    TempDir dir;
+    Fixture f;
+    f.replace("7.8658E+00 g/cm3", c.density + " g/cm3");
+    const std::size_t k = f.line_of("Target Density =");
+    Reader r(1, 1.008, 26, 55.85, "\n");
+    r.opt.STOPFILE[1] = "table.txt";
+    const std::string name = write_file("table.txt", f.lines);
+    if (!c.refused) {
+      r.read(name, rho_Fe);  // with the warning that the densities differ
+      EXPECT_NE(r.out.str().find("W A R N I N G"), std::string::npos);
+      continue;
+    }
+    expect_stop(
+        r.refusal(name, rho_Fe),
+        {"-----Subroutine DEDX_ZIEGLER_READ ------",
+         "  Error in line " + std::to_string(k + 1) + " of the SRIM file table.txt, the target density:",
+         rtrim(f.lines[k]),
+         "  The target density must be at least 1E-10 and at most 30 g/cm3, not \"" + c.density + "\""});
+    EXPECT_EQ(r.out.str(), "");  // refused before any comparison with the input
+  }
+}
+
+// Without the row of dashes under the head the first row of the table would
+// be passed over in its place.
+TEST(SrimValues, TableHeadMustBeFollowedByItsRowOfDashes) {
+  struct Case {
+    const char* what;
+    void (*edit)(Fixture&, std::size_t dashes);
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"dashes missing",
+       [](Fixture& f, std::size_t d) { f.lines.erase(f.lines.begin() + static_cast<std::ptrdiff_t>(d)); },
+       true},
+      {"an empty line in their place", [](Fixture& f, std::size_t d) { f.lines[d] = ""; }, true},
+      {"a line of text in their place", [](Fixture& f, std::size_t d) { f.lines[d] = "  -- rows follow --"; },
+       true},
+      {"other blanks between the dashes",
+       [](Fixture& f, std::size_t d) { f.lines[d] = "-----------  ----------  ---------- ----------   "; },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    Fixture f;
+    const std::size_t d = f.first_row() - 1;
+    c.edit(f, d);
+    Reader r(1, 1.008);
+    r.opt.STOPFILE[1] = "table.txt";
+    const std::string name = write_file("table.txt", f.lines);
+    if (!c.refused) {
+      EXPECT_EQ(r.read(name, rho_Fe).N, 13);
+      continue;
+    }
+    expect_stop(
+        r.refusal(name, rho_Fe),
+        {"-----Subroutine DEDX_ZIEGLER_READ ------",
+         "  Error in line " + std::to_string(d + 1) +
+             " of the SRIM file table.txt, the line under the table head:",
+         rtrim(f.lines[d]),
+         "  The table head must be followed by its row of dashes (\"-\" and blanks only), then the rows"});
+  }
 }
 
 // Rows of a long table: energies from 1.1 eV up, 1000 to a decade.
