@@ -10,6 +10,7 @@
 #include <new>
 #include <streambuf>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -51,6 +52,10 @@ class History : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
+    // The iron table of the bundled example fits this target: it is reused,
+    // not built again in the process of every test.
+    std::filesystem::copy_file(std::filesystem::path(ORBA_SOURCE_DIR) / "examples/default/golden/2655_2655.0",
+                               "2655_2655.0");
     iron_ = prepare("0 0.1 0.05 1\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.1 20\n").release();
   }
   static void TearDownTestSuite() {

@@ -64,7 +64,7 @@ struct ErrorCase {
   const char* what;
   std::string input;   // empty: no input file at all
   std::string console;
-  bool tail = false;   // the console ends with these lines (the tables were built first)
+  bool tail = false;   // the console ends with these lines (the run got past the tables first)
 };
 
 std::vector<ErrorCase> error_cases() {
@@ -163,7 +163,8 @@ std::vector<ErrorCase> error_cases() {
       {"more than MAXE entries from an eight-value line", many_energies(862, 5, "1 1 0 0 0 0 0 1"),
        lines({" T O O   M U C H   I N P U T   E N E R G I E S  !",
               " Change parameter MAXE in the code !", ANY_KEY})},
-      {"energy above 5000 MeV", input_with(6, "5000.0001"),
+      // The target of the bundled example, whose table is put in place.
+      {"energy above 5000 MeV", lines({"0", "26 55.845", "7.874 1", "26 55.845 1 40", "", "5000.0001"}),
        lines({" T0 exceeds the allowable maximum. Change the code"}) + check("    ", "   5000"), true},
   };
 }
@@ -172,6 +173,8 @@ TEST(InputErrors, EachStopsWithItsMessagePromptAndStatusOne) {
   for (const ErrorCase& c : error_cases()) {
     SCOPED_TRACE(c.what);
     TempDir dir;
+    std::filesystem::copy_file(std::filesystem::path(ORBA_SOURCE_DIR) / "examples/default/golden/2655_2655.0",
+                               "2655_2655.0");
     const testing::ProgramResult r = run_on(c.input.empty() ? nullptr : c.input.c_str());
     EXPECT_EQ(r.status, 1);
     if (c.tail) {
