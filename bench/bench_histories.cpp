@@ -18,10 +18,10 @@
 #include <tuple>
 #include <utility>
 
-#include "common/cores.h"
+#include "cascade/energy_bins.h"
 #include "common/console.h"
+#include "common/cores.h"
 #include "common/run.h"
-#include "driver/energy_bins.h"
 #include "driver/history_loop.h"
 #include "driver/run_driver.h"
 

@@ -3,13 +3,14 @@
 #include <cmath>
 
 #include "cascade/collision.h"
+#include "cascade/energy_bins.h"
 #include "cascade/recoil_store.h"
 #include "common/fortran_format.h"
 #include "common/physics_constants.h"
 #include "common/sp.h"
 #include "common/text_file.h"
 #include "damage/damage_functions.h"
-#include "driver/energy_bins.h"
+#include "stopping/energy_grid.h"
 
 namespace orba {
 

@@ -5,19 +5,19 @@
 #include <memory>
 #include <string>
 
+#include "cascade/energy_bins.h"
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/fortran_format.h"
+#include "common/line_utils.h"
 #include "common/run.h"
-#include "damage/energy_report.h"
-#include "damage/run_header.h"
-#include "driver/energy_bins.h"
 #include "driver/history_loop.h"
-#include "input/line_utils.h"
 #include "input/read_inp.h"
+#include "report/energy_report.h"
+#include "report/run_header.h"
+#include "scattering/cross_section_tables.h"
 #include "scattering/vorta.h"
 #include "stopping/spar.h"
-#include "stopping/stopping_tables.h"
 
 namespace orba {
 

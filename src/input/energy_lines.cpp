@@ -5,8 +5,8 @@
 #include "common/fatal.h"
 #include "common/fortran_format.h"
 #include "common/free_form.h"
+#include "common/line_utils.h"
 #include "common/sp.h"
-#include "input/line_utils.h"
 
 namespace orba {
 namespace {

@@ -1,9 +1,7 @@
 #include "input/output_files.h"
 
 #include "common/console.h"
-#include "common/fatal.h"
-#include "common/text_file.h"
-#include "input/line_utils.h"
+#include "common/line_utils.h"
 
 namespace orba {
 
@@ -89,12 +87,6 @@ std::string table3_header(const RUNOPT& opt, int NCOMP) {
   std::string h;
   for (const std::string& l : lines) h += mark + l + "\n";
   return h;
-}
-
-void open_report_file(OutputTextFile& file, const std::string& name) {
-  if (!file.open(name)) {
-    fatal_stop({"", " The following output file cannot be created:", " " + name, ""});
-  }
 }
 
 }  // namespace orba

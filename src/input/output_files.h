@@ -7,7 +7,6 @@
 namespace orba {
 
 class Console;
-class OutputTextFile;
 
 // Derives OUTNAME1..3 from the output-name line of the input.
 void OUTPUT_NAMES(const std::string& line, RUNOPT& opt, Console& console);
@@ -15,8 +14,5 @@ void OUTPUT_NAMES(const std::string& line, RUNOPT& opt, Console& console);
 // The column headers of the second and third table files, by target and mode.
 std::string table2_header(const RUNOPT& opt, int NCOMP);
 std::string table3_header(const RUNOPT& opt, int NCOMP);
-
-// Opens a report file for writing; a file that cannot be created stops the run.
-void open_report_file(OutputTextFile& file, const std::string& name);
 
 }  // namespace orba

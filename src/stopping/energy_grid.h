@@ -14,4 +14,7 @@ inline double EGRID(int k) { return std::pow(10.0, (k - 1) / 1000.0 - 6.0); }
 // of 0 gives an index far below 1, which the callers refuse.
 inline int JE(double E) { return fint(1000.0 * (std::log10(E) + 6.0)) + 1; }
 
+// The grid index of an energy, which must lie in 1..10002.
+int checked_JE(double E);
+
 }  // namespace orba

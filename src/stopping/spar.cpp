@@ -7,9 +7,9 @@
 
 #include "common/fatal.h"
 #include "common/fortran_format.h"
+#include "common/report_file.h"
 #include "common/sp.h"
 #include "common/text_file.h"
-#include "input/output_files.h"
 #include "stopping/energy_grid.h"
 #include "stopping/shell_correction.h"
 

@@ -10,11 +10,11 @@
 #include "common/fatal.h"
 #include "common/fortran_format.h"
 #include "common/free_form.h"
+#include "common/line_utils.h"
+#include "common/report_file.h"
 #include "common/run.h"
 #include "common/sp.h"
 #include "common/text_file.h"
-#include "input/line_utils.h"
-#include "input/output_files.h"
 #include "stopping/interpolation.h"
 
 namespace orba {

@@ -1,25 +1,17 @@
 #include "stopping/stopping_tables.h"
 
-#include <algorithm>
-#include <cstdlib>
-
 #include "common/console.h"
 #include "common/fatal.h"
-#include "common/fortran_format.h"
-#include "common/free_form.h"
+#include "common/line_utils.h"
 #include "common/run.h"
 #include "common/sp.h"
 #include "common/text_file.h"
-#include "input/line_utils.h"
-#include "stopping/energy_grid.h"
-#include "stopping/interpolation.h"
 #include "stopping/srim_reader.h"
 
 namespace orba {
 namespace {
 
 const char* const PRESS_37 = "                                     press any key...";
-const char* const PRESS_23 = "                       press any key...";
 
 // The text after one blank column.
 std::string after_blank(const std::string& text) {
@@ -34,7 +26,7 @@ std::string field72(const std::string& name) {
   return s;
 }
 
-int integer_part(double v) { return fint(v + 0.001); }
+}  // namespace
 
 void read_srim_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, RunFiles& files, Console& console) {
   const int species = mat.NCOMP + 1;
@@ -65,100 +57,7 @@ void read_srim_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Run
   }
 }
 
-// One pair file: identity check on line 1, 21 lines passed over, then rows of
-// six numbers stored from entry 2 on, entry 1 being zero.
-void read_pair_file(const MATERIAL& mat, int s, int i, SCATTAB& scat) {
-  const std::string& name = scat.SLFILE(s, i);
-  const int Zs = integer_part(mat.Zs(s)), As = integer_part(mat.As(s));
-  const int Zi = integer_part(mat.Z[i]), Ai = integer_part(mat.A[i]);
-  InputTextFile in;
-  std::string line;
-  double Z1 = 0.0, A1 = 0.0, Z2 = 0.0, A2 = 0.0;
-  if (!in.open(name) || !in.read(line) || !read_free(line, {&Z1, &A1, &Z2, &A2})) {
-    fatal_stop({without_line_feed(list_directed({" File with the cross-sections from VORTA ", " code is ABSENT", " for ", Zs,
-                                      As, " +", Zi, Ai, " interactions !"}))},
-               PRESS_23);
-  }
-  if (integer_part(Z1) != Zs || integer_part(Z2) != Zi || std::abs(integer_part(A1) - As) > 1 ||
-      std::abs(integer_part(A2) - Ai) > 1) {
-    static const FortranFormat f_for("(' for ',I3,I5,' +',I3,I5,' interactions ')");
-    static const FortranFormat f_has("(' for ',2F6.1,' +',2F6.1,' interactions - E R R O R')");
-    fatal_stop({" Input file with the cross-sections: ", after_blank(field72(name)), without_line_feed(f_for({Zs, As, Zi, Ai})),
-                "     contains the information ", without_line_feed(f_has({Z1, A1, Z2, A2}))},
-               PRESS_23);
-  }
-  for (int skip = 0; skip < 21 && in.read(line); ++skip) {
-  }
-  int n = 1;  // entry 1 stays zero
-  while (in.read(line)) {
-    if (LEN_NONBLANK(line) == 0) continue;
-    if (n + 1 > NXS_MAX) FATAL_CHECK("Dime", NXS_MAX);
-    double v[6];
-    if (!read_free(line, {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]})) {
-      fatal_stop({" File with the cross-sections: " + name, " A row cannot be read:", after_blank(line)});
-    }
-    ++n;
-    scat.XE(s, i, n) = v[0];
-    scat.XQ2(s, i, n) = v[1];
-    scat.XQ3(s, i, n) = v[2];
-    scat.XQ4(s, i, n) = v[3];
-    scat.XQ5(s, i, n) = v[4];
-    scat.XQ6(s, i, n) = v[5];
-  }
-  scat.NXS(s, i) = n;
-}
-
-// The values of Y at EGRID(1..) up to min(X(N), GRID_TOP); returns the number
-// of grid points filled.
-template <class Store>
-int to_grid(const double* X, const double* Y, int N, Console& console, Store store) {
-  const double Emax = std::min(X[N], GRID_TOP);
-  int from = 1;
-  int last = 0;
-  for (int k = 1;; ++k) {
-    const double E = EGRID(k);
-    if (E > Emax) break;
-    last = k;
-    if (k > NMAX) FATAL_CHECK("NMAX", NMAX);
-    store(k, ARRAYINT(0, X, Y, N, E, 2, console, &from));
-  }
-  return last;
-}
-
-// A column of a pair table as a 1-based array.
-std::vector<double> pair_column(const PairTable<double>& t, int s, int i, int N) {
-  std::vector<double> v(static_cast<std::size_t>(N) + 1);
-  for (int n = 1; n <= N; ++n) v[static_cast<std::size_t>(n)] = t(s, i, n);
-  return v;
-}
-
-}  // namespace
-
-void STOPTAB_SETUP(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, RunFiles& files,
-                   Console& console) {
-  if (opt.DEDX_MODE == -1) read_srim_tables(opt, mat, stop, files, console);
-
-  const int species = mat.NCOMP + 1;
-  scat.NXS.resize(species, mat.NCOMP);
-  for (PairTable<double>* t : {&scat.XE, &scat.XQ2, &scat.XQ3, &scat.XQ4, &scat.XQ5, &scat.XQ6}) {
-    t->resize(species, mat.NCOMP, NXS_MAX);
-  }
-  for (int s = 1; s <= species; ++s) {
-    for (int i = 1; i <= mat.NCOMP; ++i) read_pair_file(mat, s, i, scat);
-  }
-  for (int s = 1; s <= species; ++s) {
-    for (int i = 1; i <= mat.NCOMP; ++i) {
-      if (scat.NXS(s, i) != scat.NXS(1, 1)) {
-        fatal_stop({"", "", std::string(30, ' ') + "E  R  R  O  R", "", "",
-                    " Data prepared by VORTA code for different components  do not coincide !", "", "",
-                    "   Delete corresponding files and  run VORTA again.", "", ""},
-                   PRESS_37);
-      }
-    }
-  }
-}
-
-void GRID_TABLES(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, Console& console) {
+void grid_stopping_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Console& console) {
   const int species = mat.NCOMP + 1;
   stop.STG.resize(species, NMAX);
   stop.SNG.resize(species, NMAX);
@@ -170,26 +69,6 @@ void GRID_TABLES(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB&
       to_grid(X, stop.ZST.row(s), N, console, [&](int k, double v) { stop.STG(s, k) = v; });
       to_grid(X, stop.ZSN.row(s), N, console, [&](int k, double v) { stop.SNG(s, k) = v; });
       stop.NMAX = to_grid(X, stop.ZR.row(s), N, console, [&](int k, double v) { stop.RNG(s, k) = v; });
-    }
-  }
-
-  for (PairTable<double>* t : {&scat.XG2, &scat.XG3, &scat.XG4, &scat.XG5, &scat.XG6}) {
-    t->resize(species, mat.NCOMP, NMAX);
-  }
-  const double barn = sp(1e-24F);
-  for (int s = 1; s <= species; ++s) {
-    for (int i = 1; i <= mat.NCOMP; ++i) {
-      const int N = scat.NXS(s, i);
-      const std::vector<double> X = pair_column(scat.XE, s, i, N);
-      auto column = [&](const PairTable<double>& from, PairTable<double>& to, double factor) {
-        const std::vector<double> Y = pair_column(from, s, i, N);
-        return to_grid(X.data(), Y.data(), N, console, [&](int k, double v) { to(s, i, k) = factor * v; });
-      };
-      column(scat.XQ2, scat.XG2, 1.0);
-      column(scat.XQ3, scat.XG3, 1.0);
-      column(scat.XQ4, scat.XG4, 1.0);
-      column(scat.XQ5, scat.XG5, 1.0);
-      stop.NMAX = column(scat.XQ6, scat.XG6, barn);
     }
   }
 }

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "common/console.h"
-#include "common/text_file.h"
 #include "common/sp.h"
-#include "damage/run_header.h"
+#include "common/text_file.h"
 #include "input/read_inp.h"
+#include "report/run_header.h"
 #include "scattering/scattering_function.h"
 
 namespace orba {

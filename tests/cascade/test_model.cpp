@@ -15,15 +15,15 @@
 #include <memory>
 #include <sstream>
 
+#include "cascade/collision.h"
+#include "cascade/energy_bins.h"
 #include "cascade/recoil_store.h"
 #include "common/run.h"
 #include "damage/damage_functions.h"
-#include "damage/run_header.h"
-#include "driver/energy_bins.h"
 #include "driver/history_loop.h"
 #include "driver/run_driver.h"
 #include "input/read_inp.h"
-#include "cascade/collision.h"
+#include "report/run_header.h"
 #include "stopping/energy_grid.h"
 #include "support/temp_run.h"
 

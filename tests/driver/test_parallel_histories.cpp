@@ -11,13 +11,13 @@
 #include <regex>
 #include <sstream>
 
+#include "cascade/energy_bins.h"
 #include "common/fatal.h"
 #include "common/run.h"
-#include "damage/run_header.h"
-#include "driver/energy_bins.h"
 #include "driver/history_loop.h"
 #include "driver/run_driver.h"
 #include "input/read_inp.h"
+#include "report/run_header.h"
 #include "stopping/energy_grid.h"
 #include "support/temp_run.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/fatal.h"
+#include "common/line_utils.h"
 #include "common/sp.h"
-#include "input/line_utils.h"
 
 namespace orba {
 namespace {

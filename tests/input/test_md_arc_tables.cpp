@@ -5,9 +5,9 @@
 
 #include "common/console.h"
 #include "common/fatal.h"
+#include "common/line_utils.h"
 #include "common/sp.h"
 #include "input/arc_dpa.h"
-#include "input/line_utils.h"
 #include "input/md_tables.h"
 
 namespace orba {

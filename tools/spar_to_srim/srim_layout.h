@@ -39,8 +39,8 @@
 
 #include "common/console.h"
 #include "common/run.h"
-#include "damage/run_header.h"
 #include "input/read_inp.h"
+#include "report/run_header.h"
 #include "stopping/energy_grid.h"
 #include "stopping/spar.h"
 

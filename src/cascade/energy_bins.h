@@ -17,7 +17,4 @@ int INDICATOR(int KT, double E, int IDE, const RESULTS& res);
 // steps of 1 % of its energy.
 void SLOWDOWN_INTEGRAL(double T0, const MATERIAL& mat, const STOPTAB& stop, const SCATTAB& scat, RESULTS& res);
 
-// The grid index of an energy, which must lie in 1..10002.
-int checked_JE(double E);
-
 }  // namespace orba

@@ -1,4 +1,4 @@
-#include "damage/run_header.h"
+#include "report/run_header.h"
 
 #include <gtest/gtest.h>
 

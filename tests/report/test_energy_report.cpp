@@ -1,4 +1,4 @@
-#include "damage/energy_report.h"
+#include "report/energy_report.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "common/run.h"
 #include "damage/damage_functions.h"
-#include "damage/run_header.h"
+#include "report/run_header.h"
 #include "support/temp_run.h"
 
 namespace orba {

@@ -1,4 +1,4 @@
-#include "driver/energy_bins.h"
+#include "cascade/energy_bins.h"
 
 #include <gtest/gtest.h>
 
@@ -75,18 +75,6 @@ TEST_F(Bins, IndicatorErrors) {
       FAIL();
     } catch (const FatalStop& stop) {
       EXPECT_EQ(stop.lines[0].substr(0, 39), " SUBR. INDICATOR:   E R R O R !   IDE =");
-    }
-  }
-}
-
-TEST(GridIndex, OutsideTheGridStops) {
-  EXPECT_EQ(checked_JE(1e-6), 1);
-  for (double E : {0.5e-6, 1e5, 0.0}) {
-    try {
-      checked_JE(E);
-      ADD_FAILURE() << E;
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.lines[1], " ERROR !!!          number=  11111");
     }
   }
 }

@@ -1,4 +1,4 @@
-#include "damage/energy_report.h"
+#include "report/energy_report.h"
 
 #include <cmath>
 #include <string>
@@ -9,7 +9,7 @@
 #include "common/run.h"
 #include "common/sp.h"
 #include "damage/damage_functions.h"
-#include "damage/text_plot.h"
+#include "report/text_plot.h"
 #include "stopping/energy_grid.h"
 
 namespace orba {

@@ -1,4 +1,4 @@
-#include "damage/run_header.h"
+#include "report/run_header.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,10 @@
 #include "common/fatal.h"
 #include "common/fortran_format.h"
 #include "common/physics_constants.h"
+#include "common/report_file.h"
 #include "common/run.h"
 #include "common/sp.h"
 #include "damage/damage_functions.h"
-#include "input/output_files.h"
 
 namespace orba {
 namespace {

@@ -1,4 +1,4 @@
-#include "stopping/stopping_tables.h"
+#include "scattering/cross_section_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -181,16 +181,6 @@ TEST_F(StopTables, MissingSrimFile) {
   EXPECT_EQ(prompt_, "                                     press any key...");
   TempDir::write("h_in_fe.srim", "");  // empty counts as absent
   EXPECT_EQ(stop_lines().size(), 11U);
-}
-
-TEST(EnergyGrid, IndexOfAnEnergy) {
-  EXPECT_EQ(JE(1e-6), 1);
-  EXPECT_EQ(EGRID(1), 1e-6);
-  for (int k : {2, 1001, 5000, 9699}) {
-    EXPECT_LE(EGRID(JE(EGRID(k))), EGRID(k)) << k;
-    EXPECT_GE(JE(EGRID(k)), k - 1) << k;
-    EXPECT_EQ(JE(EGRID(k) * 1.0000001), k) << k;
-  }
 }
 
 }  // namespace

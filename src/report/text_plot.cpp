@@ -1,4 +1,4 @@
-#include "damage/text_plot.h"
+#include "report/text_plot.h"
 
 #include <cmath>
 #include <vector>

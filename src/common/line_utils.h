@@ -1,9 +1,9 @@
 #pragma once
-// Line images and the word utilities shared by the readers of the input file.
-// A line image has exactly LINE_LEN characters; a word is a run of characters
-// other than the blank, and only the blank separates words (a comma is an
-// ordinary character here; READ_LINE turns the tabs of the input file into
-// blanks).
+// Line images and the word utilities shared by the readers of the input and
+// table files. A line image has exactly LINE_LEN characters; a word is a run
+// of characters other than the blank, and only the blank separates words (a
+// comma is an ordinary character here; READ_LINE, input/input_lines.h, turns
+// the tabs of the input file into blanks).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +13,6 @@
 namespace orba {
 
 class Console;
-class InputTextFile;
 
 // The record as a line image: cut at LINE_LEN columns or padded with blanks.
 std::string line_image(std::string_view record);
@@ -24,17 +23,6 @@ struct WordField {
   int len = 1;
   std::string_view word() const { return std::string_view(field).substr(0, len); }
 };
-
-// Skips the comment lines ('!', '*', 'c' or 'C' in column 1) before the next
-// data line and leaves that line to be read next. At the end of the file it
-// stops the run when `stop_at_end` is set, else it returns.
-void SKIP_COMMENTS(InputTextFile& in, bool stop_at_end);
-
-// Reads the next record as a line image (after SKIP_COMMENTS has made sure
-// there is one), its tabs turned into blanks. A record that holds a carriage
-// return (a file with CR line ends) or whose last word reaches column
-// LINE_LEN stops the run, naming the line.
-std::string READ_LINE(InputTextFile& in);
 
 // Blanks the first '!' of the line and everything after it.
 void STRIP_COMMENT(std::string& line);

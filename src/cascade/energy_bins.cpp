@@ -1,4 +1,4 @@
-#include "driver/energy_bins.h"
+#include "cascade/energy_bins.h"
 
 #include <cmath>
 
@@ -9,12 +9,6 @@
 #include "stopping/energy_grid.h"
 
 namespace orba {
-
-int checked_JE(double E) {
-  const int k = JE(E);
-  if (!(k >= 1 && k <= NMAX)) FATAL_CHECK(" JE ", 11111);
-  return k;
-}
 
 void ENERGY_SETUP(double T0, const MATERIAL& mat, const STOPTAB& stop, RESULTS& res, RECSTORE& store) {
   const int je = checked_JE(T0);

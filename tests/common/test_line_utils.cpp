@@ -1,4 +1,4 @@
-#include "input/line_utils.h"
+#include "common/line_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -93,19 +93,6 @@ TEST(LineUtils, DropWords) {
   DROP_WORDS(two, 2, console);
   EXPECT_EQ(two, line_image("a b"));
   EXPECT_EQ(out.str(), "Alle Woerter koennten nicht entfernt werden !\n");
-}
-
-TEST(LineUtils, SkipCommentsLooksAtColumnOneOnly) {
-  testing::TempDir dir;
-  testing::TempDir::write("f", "! a\n* b\nc c\nC d\n c not a comment\nlast\n");
-  InputTextFile in;
-  ASSERT_TRUE(in.open("f"));
-  SKIP_COMMENTS(in, true);
-  EXPECT_EQ(READ_LINE(in), line_image(" c not a comment"));
-  SKIP_COMMENTS(in, true);
-  EXPECT_EQ(READ_LINE(in), line_image("last"));
-  SKIP_COMMENTS(in, false);  // at the end, without the switch: returns
-  EXPECT_THROW(SKIP_COMMENTS(in, true), FatalStop);
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// The stopping and cross-section tables of the run: read from the SRIM files
+// (SRIM mode) and from the cross-section files of every pair, then put on the
+// logarithmic energy grid.
+#include "common/records.h"
+
+namespace orba {
+
+class Console;
+struct RunFiles;
+
+// Reads the SRIM table of every moving species (SRIM mode only) and the
+// cross-section file of every pair (s, i).
+// The pair files are the ones named in scat.SLFILE.
+void STOPTAB_SETUP(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, RunFiles& files,
+                   Console& console);
+
+// Interpolates the tables onto EGRID(k), k = 1..NMAX: the stopping tables in
+// SRIM mode, the pair tables in both modes.
+void GRID_TABLES(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, Console& console);
+
+}  // namespace orba

@@ -1,0 +1,27 @@
+#include "input/input_lines.h"
+
+#include <gtest/gtest.h>
+
+#include "common/fatal.h"
+#include "common/line_utils.h"
+#include "common/text_file.h"
+#include "support/temp_run.h"
+
+namespace orba {
+namespace {
+
+TEST(LineUtils, SkipCommentsLooksAtColumnOneOnly) {
+  testing::TempDir dir;
+  testing::TempDir::write("f", "! a\n* b\nc c\nC d\n c not a comment\nlast\n");
+  InputTextFile in;
+  ASSERT_TRUE(in.open("f"));
+  SKIP_COMMENTS(in, true);
+  EXPECT_EQ(READ_LINE(in), line_image(" c not a comment"));
+  SKIP_COMMENTS(in, true);
+  EXPECT_EQ(READ_LINE(in), line_image("last"));
+  SKIP_COMMENTS(in, false);  // at the end, without the switch: returns
+  EXPECT_THROW(SKIP_COMMENTS(in, true), FatalStop);
+}
+
+}  // namespace
+}  // namespace orba

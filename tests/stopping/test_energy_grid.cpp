@@ -1,0 +1,33 @@
+#include "stopping/energy_grid.h"
+
+#include <gtest/gtest.h>
+
+#include "common/fatal.h"
+
+namespace orba {
+namespace {
+
+TEST(EnergyGrid, IndexOfAnEnergy) {
+  EXPECT_EQ(JE(1e-6), 1);
+  EXPECT_EQ(EGRID(1), 1e-6);
+  for (int k : {2, 1001, 5000, 9699}) {
+    EXPECT_LE(EGRID(JE(EGRID(k))), EGRID(k)) << k;
+    EXPECT_GE(JE(EGRID(k)), k - 1) << k;
+    EXPECT_EQ(JE(EGRID(k) * 1.0000001), k) << k;
+  }
+}
+
+TEST(GridIndex, OutsideTheGridStops) {
+  EXPECT_EQ(checked_JE(1e-6), 1);
+  for (double E : {0.5e-6, 1e5, 0.0}) {
+    try {
+      checked_JE(E);
+      ADD_FAILURE() << E;
+    } catch (const FatalStop& stop) {
+      EXPECT_EQ(stop.lines[1], " ERROR !!!          number=  11111");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orba
