@@ -26,7 +26,7 @@ long long MD_HANDOVER(int s, double E, const RUNOPT& opt, const MATERIAL& mat) {
   if (!(E > 0.0)) return 0;
   const TdamCoef& c = mat.TDAM_COEF[s];
   const double t = 1000.0 * E;
-  const double Tdam = t / (1.0 + c.c_lin * t + c.c_34 * std::pow(t, 0.75) + c.c_16 * std::pow(t, k_one_sixth));
+  const double Tdam = damage_energy_lin_34_16(c, t);   // this order of the terms, see damage/damage_energy.h
   const double nu = nrt_of_tdam(Tdam, opt.Ed);
   double xi;
   if (opt.ARC_MODE == 1) {
@@ -75,6 +75,19 @@ void write_stop(HistoryContext& h, const MOVER& m) {
 void stop_atom(HistoryContext& h, const MOVER& m) {
   if (h.opt.ieveprint != 0 && h.opt.JOINT_MODE == 0) write_stop(h, m);
   if (m.KT == 1) h.tally.PATHSUM += norm(m.r);
+}
+
+// The joint-mode hand-over of the mover: when BCA_OR_MD sends it to the
+// molecular-dynamics estimate, its Frenkel pairs are added to the bin of the
+// step and its branch ends. Returns true when the mover was handed over.
+// BCA_OR_MD (which may draw a random number) is called only in joint mode,
+// exactly as the test written out at each call site did, so the random
+// sequence is unchanged.
+inline bool hand_over_mover(HistoryContext& h, const MOVER& m, bool joint) {
+  if (!(joint && BCA_OR_MD(m.E, m.KT, h.opt, h.mat, h.rand))) return false;
+  h.tally.NFP[m.IDE] += MD_HANDOVER(m.KT, m.E, h.opt, h.mat);
+  stop_atom(h, m);
+  return true;
 }
 
 }  // namespace
@@ -148,11 +161,7 @@ void MODEL(MOVER& m, HistoryContext& h) {
         tally.TPLAYSUM += T;
         tally.VTPLAY[m.IDE] += NRT_COMPONENT(mat, k + 1, k, T, tdam_last);
       }
-      if (joint && BCA_OR_MD(m.E, m.KT, opt, mat, h.rand)) {
-        tally.NFP[m.IDE] += MD_HANDOVER(m.KT, m.E, opt, mat);
-        stop_atom(h, m);
-        return;
-      }
+      if (hand_over_mover(h, m, joint)) return;
       double p2 = 0.0;
       Vec3 p2v;
       COLLIDE(mat, k, T, m, h.rand, p2, p2v);
@@ -164,11 +173,7 @@ void MODEL(MOVER& m, HistoryContext& h) {
         push_recoil(h.store, RECSTORE::Entry{T, p2, p2v, m.r, static_cast<double>(h.LASTID), k, m.GEN + 1, m.IDE});
         tally.NFP[m.IDE] += 1;
       }
-      if (joint && BCA_OR_MD(m.E, m.KT, opt, mat, h.rand)) {
-        tally.NFP[m.IDE] += MD_HANDOVER(m.KT, m.E, opt, mat);
-        stop_atom(h, m);
-        return;
-      }
+      if (hand_over_mover(h, m, joint)) return;
       // The mover goes on: near-entry count and depth profiles.
       if (norm(m.r) <= bins.DTHIN) tally.NDTHIN += 1.0;
       const int j = depth_bin(m.r.z, bins);
@@ -179,11 +184,7 @@ void MODEL(MOVER& m, HistoryContext& h) {
     }
 
     // 4. Continuous loss along the step, with the joint-mode tests around it.
-    if (joint && BCA_OR_MD(m.E, m.KT, opt, mat, h.rand)) {
-      tally.NFP[m.IDE] += MD_HANDOVER(m.KT, m.E, opt, mat);
-      stop_atom(h, m);
-      return;
-    }
+    if (hand_over_mover(h, m, joint)) return;
     const double E1 = m.E - S * L;
     if (E1 > 0.0) {
       const double P1 = std::sqrt(E1 / m.E) * m.P;
@@ -192,11 +193,7 @@ void MODEL(MOVER& m, HistoryContext& h) {
       m.P = P1;
       m.E = E1;
     }
-    if (joint && BCA_OR_MD(m.E, m.KT, opt, mat, h.rand)) {
-      tally.NFP[m.IDE] += MD_HANDOVER(m.KT, m.E, opt, mat);
-      stop_atom(h, m);
-      return;
-    }
+    if (hand_over_mover(h, m, joint)) return;
     if (m.E < mat.EDMIN) {
       stop_atom(h, m);
       return;

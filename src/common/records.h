@@ -75,6 +75,8 @@ struct MATERIAL {
 
   // Damage-energy coefficients per species, in the effective medium:
   // Tdam = T/(1 + c_34 T^(3/4) + c_lin T + c_16 T^(1/6)), T and Tdam in keV.
+  // Each use sums the three terms in its own order, which reaches the printed
+  // digits: see damage/damage_energy.h.
   struct TdamCoef {
     double c_lin = 0.0, c_34 = 0.0, c_16 = 0.0;
   };
@@ -102,7 +104,8 @@ struct ENERGIES {
 struct STOPTAB {
   std::array<int, MAXSPEC + 1> NSRIM{};   // entries of the SRIM table, zero entry included
   Table2<double> ZE, ZST, ZR, ZSN;        // (species, n): MeV, MeV/cm, cm, MeV/cm
-  int NMAX = 0;                           // grid points in use
+  int NMAX = 0;                           // grid points in use: grid_points_in_use(opt.Tlim),
+                                          // set where STG, SNG, RNG are sized
   Table2<double> STG, SNG, RNG;           // (species, k): MeV/cm, MeV/cm, cm
 };
 

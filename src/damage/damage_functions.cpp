@@ -25,8 +25,7 @@ TdamCoef LINDHARD_COEF(double Z1, double Z2, double A1, double A2) {
 }
 
 double damage_energy(const TdamCoef& coef, double T) {
-  const double t = 1000.0 * T;
-  return t / (1.0 + coef.c_34 * std::pow(t, 0.75) + coef.c_lin * t + coef.c_16 * std::pow(t, k_one_sixth));
+  return damage_energy_34_lin_16(coef, 1000.0 * T);
 }
 
 double nrt_of_tdam(double Tdam, double Ed) {

@@ -4,6 +4,7 @@
 // Kinetic energies come in MeV; Tdam and the displacement energies inside are
 // in keV.
 #include "common/records.h"
+#include "damage/damage_energy.h"
 
 namespace orba {
 
@@ -13,7 +14,8 @@ using TdamCoef = MATERIAL::TdamCoef;
 TdamCoef LINDHARD_COEF(double Z1, double Z2, double A1, double A2);
 
 // Tdam (keV) of kinetic energy T (MeV):
-//   T'/(1 + c_34 T'^(3/4) + c_lin T' + c_16 T'^(1/6)),  T' = 1000 T.
+//   T'/(1 + c_34 T'^(3/4) + c_lin T' + c_16 T'^(1/6)),  T' = 1000 T,
+// summed in this order (damage_energy_34_lin_16; see damage/damage_energy.h).
 double damage_energy(const TdamCoef& coef, double T);
 
 // NRT number of a damage energy (keV) for a displacement energy Ed (MeV):

@@ -58,7 +58,7 @@ void effective_medium(MATERIAL& mat) {
     mat.Zeff += mat.c[i] * mat.Z[i];
     mat.Aeff += mat.c[i] * mat.A[i];
   }
-  mat.n0 = 6.022e23 * mat.density / mat.Aeff;
+  mat.n0 = k_avogadro_n0 * mat.density / mat.Aeff;
 }
 
 // Keeps the entries whose energy reaches the smallest Ed, in their order.
@@ -100,10 +100,9 @@ void fill_pair_constants(MATERIAL& mat) {
 
 namespace {
 
-// Damage energy (keV) of kinetic energy T (keV) in the critical-energy search.
-double tdam_keV(const MATERIAL::TdamCoef& c, double T) {
-  return T / (1.0 + c.c_34 * std::pow(T, 0.75) + c.c_16 * std::pow(T, k_one_sixth) + c.c_lin * T);
-}
+// Damage energy (keV) of kinetic energy T (keV) in the critical-energy search,
+// with its own order of the terms (see damage/damage_energy.h).
+double tdam_keV(const MATERIAL::TdamCoef& c, double T) { return damage_energy_34_16_lin(c, T); }
 
 void write_main_header(const RUNOPT& opt, const MATERIAL& mat, OutputTextFile& out) {
   static const FortranFormat f_ion("(1X,'Primary ion (Z,A)',I3,F8.2)");

@@ -91,10 +91,13 @@ void STOPTAB_SETUP(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTA
   if (opt.DEDX_MODE == -1) read_srim_tables(opt, mat, stop, files, console);
 
   const int species = mat.NCOMP + 1;
-  scat.NXS.resize(species, mat.NCOMP);
-  for (PairTable<double>* t : {&scat.XE, &scat.XQ2, &scat.XQ3, &scat.XQ4, &scat.XQ5, &scat.XQ6}) {
-    t->resize(species, mat.NCOMP, NXS_MAX);
-  }
+  scat.NXS.resize(species, mat.NCOMP, "NXS");
+  scat.XE.resize(species, mat.NCOMP, NXS_MAX, "XE");
+  scat.XQ2.resize(species, mat.NCOMP, NXS_MAX, "XQ2");
+  scat.XQ3.resize(species, mat.NCOMP, NXS_MAX, "XQ3");
+  scat.XQ4.resize(species, mat.NCOMP, NXS_MAX, "XQ4");
+  scat.XQ5.resize(species, mat.NCOMP, NXS_MAX, "XQ5");
+  scat.XQ6.resize(species, mat.NCOMP, NXS_MAX, "XQ6");
   for (int s = 1; s <= species; ++s) {
     for (int i = 1; i <= mat.NCOMP; ++i) read_pair_file(mat, s, i, scat);
   }
@@ -114,9 +117,11 @@ void GRID_TABLES(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB&
   grid_stopping_tables(opt, mat, stop, console);
 
   const int species = mat.NCOMP + 1;
-  for (PairTable<double>* t : {&scat.XG2, &scat.XG3, &scat.XG4, &scat.XG5, &scat.XG6}) {
-    t->resize(species, mat.NCOMP, NMAX);
-  }
+  scat.XG2.resize(species, mat.NCOMP, NMAX, "XG2");
+  scat.XG3.resize(species, mat.NCOMP, NMAX, "XG3");
+  scat.XG4.resize(species, mat.NCOMP, NMAX, "XG4");
+  scat.XG5.resize(species, mat.NCOMP, NMAX, "XG5");
+  scat.XG6.resize(species, mat.NCOMP, NMAX, "XG6");
   const double barn = sp(1e-24F);
   for (int s = 1; s <= species; ++s) {
     for (int i = 1; i <= mat.NCOMP; ++i) {
@@ -130,7 +135,7 @@ void GRID_TABLES(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB&
       column(scat.XQ3, scat.XG3, 1.0);
       column(scat.XQ4, scat.XG4, 1.0);
       column(scat.XQ5, scat.XG5, 1.0);
-      stop.NMAX = column(scat.XQ6, scat.XG6, barn);
+      column(scat.XQ6, scat.XG6, barn);
     }
   }
 }

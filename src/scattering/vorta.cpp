@@ -300,7 +300,7 @@ void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, OutputTextFile
   // ion and the recoil of one element, for instance): the first of them
   // settles the file, the later ones take it as it stands.
   const int NCOMP = mat.NCOMP;
-  scat.SLFILE.resize(NCOMP + 1, NCOMP);
+  scat.SLFILE.resize(NCOMP + 1, NCOMP, "SLFILE");
   std::vector<PairPlan> plans;
   plans.reserve(static_cast<std::size_t>((NCOMP + 1) * NCOMP));
   for (int i = 1; i <= NCOMP + 1; ++i) {

@@ -65,8 +65,8 @@ inline double displacement_number(const PairConstants& pc, double T) {
   const double Ed2 = 2.0 * 1000.0 * pc.Ed;
   const double h = sp(0.8F) / Ed2;
   const double Ts = std::max(1000.0 * T, Ed2);
-  return h * Ts /
-         (1.0 + pc.coef.c_34 * std::pow(Ts, 0.75) + pc.coef.c_16 * std::pow(Ts, k_one_sixth) + pc.coef.c_lin * Ts);
+  // (h Ts) / denominator, the terms in this order: see damage/damage_energy.h.
+  return h * Ts / tdam_denominator_34_16_lin(pc.coef, Ts);
 }
 
 // Composite 8-point Gauss-Legendre quadrature on D = 1, 2, 4, ... equal

@@ -17,4 +17,14 @@ inline int JE(double E) { return fint(1000.0 * (std::log10(E) + 6.0)) + 1; }
 // The grid index of an energy, which must lie in 1..10002.
 int checked_JE(double E);
 
+// Highest energy put on the grid (MeV).
+inline constexpr double GRID_TOP = 5000.0;
+
+// The number of grid points in use for tables that end at Elast (MeV): the
+// points EGRID(k) <= min(Elast, GRID_TOP). For the run it is
+// grid_points_in_use(opt.Tlim) (9699 points for the Tlim of 5200 MeV, the
+// last at 4988 MeV); the stopping tables (SPAR or SRIM) and the cross-section
+// tables are filled up to it. Stops if the count exceeds the capacity NMAX.
+int grid_points_in_use(double Elast);
+
 }  // namespace orba

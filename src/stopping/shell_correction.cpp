@@ -6,6 +6,7 @@
 
 #include "common/fatal.h"
 #include "common/fortran_format.h"
+#include "common/physics_constants.h"
 #include "stopping/shell_tables.h"
 
 namespace orba {
@@ -120,7 +121,7 @@ double eta(double beta2, double Z2, double s) {
   // m c^2 (eV) b^2 g^2 / (2 R (Z2 - s)^2): the kinetic energy of an electron
   // moving with the proton, in units of the shell's hydrogenic energy.
   const double Zs = Z2 - s;
-  const double value = 510999.06149999995 * beta2 / (2.0 * 13.59811 * (1.0 - beta2) * (Zs * Zs));
+  const double value = k_electron_mass_ev_shell * beta2 / (2.0 * k_shell_rydberg_ev * (1.0 - beta2) * (Zs * Zs));
   if (!(value > 0.0)) fatal_stop_at_once({"eta is le zero in function eta"});
   return value;
 }
@@ -480,7 +481,7 @@ ShellElement shell_element(int Z) {
 ShellTerms shell_terms(int Z2, double e_prot, DiagnosticsChannel& diag) {
   const ShellElement e = shell_element(Z2);
   const std::array<int, ORBITALS>& n = e.n;
-  const double tau = e_prot / 938.2723128;
+  const double tau = e_prot / k_proton_mass_mev;
   const double beta2 = tau * (2.0 + tau) / ((1.0 + tau) * (1.0 + tau));
   ShellTerms t;
 

@@ -7,18 +7,17 @@
 
 #include "common/fatal.h"
 #include "common/fortran_format.h"
+#include "common/physics_constants.h"
 #include "common/report_file.h"
 #include "common/sp.h"
 #include "common/text_file.h"
 #include "stopping/energy_grid.h"
 #include "stopping/shell_correction.h"
+#include "stopping/stopping_tables.h"
 
 namespace orba {
 
 namespace {
-
-constexpr double PROTON_MASS = 938.2723128;   // MeV
-constexpr double AMU = 931.5;                 // MeV per amu of the species masses
 
 int whole(double v) { return fint(v + 0.001); }
 
@@ -53,7 +52,7 @@ SparSpecies spar_species(const MATERIAL& mat, int s) {
   SparSpecies sp;
   sp.Z = mat.Zs(s);
   sp.A = mat.As(s);
-  sp.M = AMU * sp.A;
+  sp.M = k_amu_mev_spar * sp.A;
   sp.Z2 = sp.Z * sp.Z;
   return sp;
 }
@@ -61,7 +60,7 @@ SparSpecies spar_species(const MATERIAL& mat, int s) {
 Dedx0Result DEDX0(double E, double M, double Z, double Zsum, double n, const std::array<double, MAXCOMP + 1>& c,
                   const std::array<double, MAXCOMP + 1>& A, const std::array<int, MAXCOMP + 1>& code, int NCOMP) {
   if (E == 0.0) return {1e-30, 0.0};
-  const double mp = M / PROTON_MASS;   // mass in proton masses
+  const double mp = M / k_proton_mass_mev;   // mass in proton masses
   if (E > 8.0 * mp) fatal_stop_at_once({" energy too large in DEDX0 "});
 
   const double gamma = E / M + 1.0;
@@ -80,7 +79,7 @@ Dedx0Result DEDX0(double E, double M, double Z, double Zsum, double n, const std
 
   // Stopping number as a fit in X = ln(beta^2 / (beta_0^2 Zsum)), a low-Z
   // and a high-Z form blended between Zsum = 3.34 and 12.95.
-  const double X = std::log(beta_e2 / (5.325136196211362e-5 * Zsum));
+  const double X = std::log(beta_e2 / (k_fine_structure_sq * Zsum));
   static constexpr double a[8] = {0.3743715,    0.5266586,    -0.06837103, -0.004457574,
                                   0.001837873,  0.0001219912, -2.23276e-05, -1.819954e-06};
   static constexpr double b[5] = {0.4844536, 0.4763953, -0.0563392, 0.001143478, 0.0004774248};
@@ -102,7 +101,7 @@ Dedx0Result DEDX0(double E, double M, double Z, double Zsum, double n, const std
   }
 
   const double Z2 = Z * Z;
-  double Se = Z2 * F * 0.5099102415924819 * Zsum * n * L / beta_e2;
+  double Se = Z2 * F * k_bethe_K_per_1e24 * Zsum * n * L / beta_e2;
   const double Z23 = std::pow(Z, 2.0 / 3.0);
   if (beta >= 0.07 * Z23) return {std::max(Se, 1e-30), 0.0};
 
@@ -119,7 +118,7 @@ Dedx0Result DEDX0(double E, double M, double Z, double Zsum, double n, const std
     const double K = 1.96e-4 * A[i] * (mp + A[i]) * Q / (Z * Zi * mp);
     const double sn = eps > 4.0 ? 0.5455 * std::log(eps) / (eps * (1.0 - 0.9988 * std::pow(eps, -1.5391)))
                                 : 4.46426 * std::sqrt(eps) * std::exp(-2.542 * std::pow(eps, 0.277));
-    Sn0 += A[i] * n * c[i] / 0.6022136736 * sn / K;
+    Sn0 += A[i] * n * c[i] / k_avogadro_spar * sn / K;
   }
   return {std::max(Se + Sn0, 1e-30), Sn0};
 }
@@ -129,16 +128,16 @@ Dedx1Result DEDX1(double e_prot, double M, double Zsum, double n, double lnI, co
   if (e_prot < 1.3) fatal_stop_at_once({" e_prot.lt.eone in DEDX1 "});
   if (JJ % 2 != 0) throw std::invalid_argument("DEDX1: only condensed media (JJ even) are provided");
 
-  const double tau = e_prot / PROTON_MASS;
+  const double tau = e_prot / k_proton_mass_mev;
   const double beta2 = tau * (2.0 + tau) / ((1.0 + tau) * (1.0 + tau));
-  const double q = 1.021998123 * beta2 / (1.0 - beta2);   // 2 m c^2 beta^2 gamma^2
-  const double r = 0.5109990615 / M;
+  const double q = k_two_electron_mass_mev * beta2 / (1.0 - beta2);   // 2 m c^2 beta^2 gamma^2
+  const double r = k_electron_mass_mev / M;
   const double Tmax = q / ((2.0 * (1.0 + tau) + r) * r + 1.0);
   const double L0 = std::log(q * Tmax) - 2.0 * (beta2 + lnI);
 
   // Density effect (Sternheimer and Peierls, condensed media).
   const double I_eV = std::exp(lnI) * 1e6;
-  const double Cbar_d = 1.0 - std::log(1.37884358136877e-9 * Zsum * n) + 2.0 * lnI;
+  const double Cbar_d = 1.0 - std::log(k_plasma_energy_sq_per_1e24 * Zsum * n) + 2.0 * lnI;
   const double x1 = I_eV >= 100.0 ? 3.0 : 2.0;
   const double x0 = std::max(0.2, 0.326 * Cbar_d - 0.5 * x1);
   const double X = 0.21714724029092344 * std::log(beta2 / (1.0 - beta2));   // log10(beta gamma)
@@ -157,16 +156,16 @@ Dedx1Result DEDX1(double e_prot, double M, double Zsum, double n, double lnI, co
   }
   const double Cbar = sum_cC / sum_cZ;
 
-  const double K = n * 0.15353745989783601 / 0.6022136736;   // 2 pi r_e^2 m c^2 per 1e24 atoms
+  const double K = n * k_bethe_half_K_molar / k_avogadro_spar;   // 2 pi r_e^2 m c^2 per 1e24 atoms
   Dedx1Result res;
-  res.S = K * Zsum * (0.022925310824180364 * std::sqrt(beta2) + L0 - delta - 2.0 * Cbar) / beta2;
+  res.S = K * Zsum * (k_pi_alpha * std::sqrt(beta2) + L0 - delta - 2.0 * Cbar) / beta2;
   res.density_term = K * delta * Zsum / beta2;
   return res;
 }
 
 SparStopping spar_stopping(const SparTarget& t, const SparSpecies& sp, double E, SparBranches& branches,
                            DiagnosticsChannel& diag) {
-  const double e_prot = PROTON_MASS * E / sp.M;
+  const double e_prot = k_proton_mass_mev * E / sp.M;
   if (e_prot > E_PROT_LOW) {
     branches.S_high = sp.Z2 * DEDX1(e_prot, sp.M, t.Zsum, t.n, t.lnI, t.c, t.code, t.NCOMP, t.JJ, diag).S;
   }
@@ -193,6 +192,7 @@ void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Console& co
                "                        press any key...");
   }
 
+  size_stopping_tables(opt, mat, stop);
   const SparTarget t = spar_target(mat);
   DiagnosticsChannel diag(SPAR_DIAGNOSTICS_FILE);
 

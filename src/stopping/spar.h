@@ -87,7 +87,10 @@ SparStopping spar_stopping(const SparTarget& t, const SparSpecies& sp, double E,
 
 // Fills STG, SNG and RNG of species 1..NCOMP+1 on grid points 1..stop.NMAX
 // and writes each species' table file in the current directory. Returns at
-// once in SRIM mode. The caller has sized the three tables to NCOMP+1 rows.
+// once in SRIM mode. Tables not yet sized are sized by size_stopping_tables
+// (stop.NMAX = grid_points_in_use(opt.Tlim)), so the result does not depend on
+// GRID_TABLES having run before; tables already sized for stop.NMAX points
+// are filled on those points.
 void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Console& console);
 
 }  // namespace orba

@@ -30,10 +30,10 @@ std::string field72(const std::string& name) {
 
 void read_srim_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, RunFiles& files, Console& console) {
   const int species = mat.NCOMP + 1;
-  stop.ZE.resize(species, NSRIM_MAX);
-  stop.ZST.resize(species, NSRIM_MAX);
-  stop.ZR.resize(species, NSRIM_MAX);
-  stop.ZSN.resize(species, NSRIM_MAX);
+  stop.ZE.resize(species, NSRIM_MAX, "ZE");
+  stop.ZST.resize(species, NSRIM_MAX, "ZST");
+  stop.ZR.resize(species, NSRIM_MAX, "ZR");
+  stop.ZSN.resize(species, NSRIM_MAX, "ZSN");
   for (int s = 1; s <= species; ++s) {
     const std::string name(trimmed(opt.STOPFILE[s]));
     InputTextFile in;
@@ -57,18 +57,31 @@ void read_srim_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Run
   }
 }
 
-void grid_stopping_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Console& console) {
+void size_stopping_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop) {
   const int species = mat.NCOMP + 1;
-  stop.STG.resize(species, NMAX);
-  stop.SNG.resize(species, NMAX);
-  stop.RNG.resize(species, NMAX);
+  const bool sized = stop.NMAX > 0 && stop.STG.rows() >= species && stop.STG.cols() >= stop.NMAX &&
+                     stop.SNG.rows() >= species && stop.SNG.cols() >= stop.NMAX && stop.RNG.rows() >= species &&
+                     stop.RNG.cols() >= stop.NMAX;
+  if (sized) return;
+  stop.NMAX = grid_points_in_use(opt.Tlim);
+  stop.STG.resize(species, NMAX, "STG");
+  stop.SNG.resize(species, NMAX, "SNG");
+  stop.RNG.resize(species, NMAX, "RNG");
+}
+
+void grid_stopping_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Console& console) {
+  // In SRIM mode DEDXSPAR fills nothing, so there is nothing to keep: the SRIM
+  // values go into freshly sized (zeroed) tables.
+  if (opt.DEDX_MODE == -1) stop.NMAX = 0;
+  size_stopping_tables(opt, mat, stop);
+  const int species = mat.NCOMP + 1;
   if (opt.DEDX_MODE == -1) {
     for (int s = 1; s <= species; ++s) {
       const double* X = stop.ZE.row(s);
       const int N = stop.NSRIM[s];
       to_grid(X, stop.ZST.row(s), N, console, [&](int k, double v) { stop.STG(s, k) = v; });
       to_grid(X, stop.ZSN.row(s), N, console, [&](int k, double v) { stop.SNG(s, k) = v; });
-      stop.NMAX = to_grid(X, stop.ZR.row(s), N, console, [&](int k, double v) { stop.RNG(s, k) = v; });
+      to_grid(X, stop.ZR.row(s), N, console, [&](int k, double v) { stop.RNG(s, k) = v; });
     }
   }
 }

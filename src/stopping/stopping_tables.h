@@ -15,30 +15,27 @@ namespace orba {
 class Console;
 struct RunFiles;
 
-// Highest energy put on the grid (MeV).
-inline constexpr double GRID_TOP = 5000.0;
-
 // Reads the SRIM table of every moving species (SRIM mode only).
 void read_srim_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, RunFiles& files, Console& console);
 
-// Sizes the gridded stopping tables and, in SRIM mode, interpolates the SRIM
-// tables onto EGRID(k), k = 1..NMAX.
+// Sizes STG, SNG and RNG to NCOMP+1 rows and the grid points in use, and sets
+// stop.NMAX = grid_points_in_use(opt.Tlim), unless the tables are sized for
+// stop.NMAX points already (a second call, or DEDXSPAR ran first); the values
+// already in the tables are then kept.
+void size_stopping_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop);
+
+// Sizes the gridded stopping tables (size_stopping_tables; in SRIM mode always
+// afresh) and, in SRIM mode, interpolates the SRIM tables onto EGRID(k) up to
+// the end of each SRIM table.
 void grid_stopping_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Console& console);
 
 // The values of Y at EGRID(1..) up to min(X(N), GRID_TOP); returns the number
-// of grid points filled.
+// of grid points filled, grid_points_in_use(X(N)).
 template <class Store>
 int to_grid(const double* X, const double* Y, int N, Console& console, Store store) {
-  const double Emax = std::min(X[N], GRID_TOP);
+  const int last = grid_points_in_use(X[N]);
   int from = 1;
-  int last = 0;
-  for (int k = 1;; ++k) {
-    const double E = EGRID(k);
-    if (E > Emax) break;
-    last = k;
-    if (k > NMAX) FATAL_CHECK("NMAX", NMAX);
-    store(k, ARRAYINT(0, X, Y, N, E, 2, console, &from));
-  }
+  for (int k = 1; k <= last; ++k) store(k, ARRAYINT(0, X, Y, N, EGRID(k), 2, console, &from));
   return last;
 }
 

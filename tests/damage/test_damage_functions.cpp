@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "common/physics_constants.h"
 #include "common/sp.h"
+#include "damage/damage_energy.h"
 
 namespace orba {
 namespace {
@@ -117,6 +119,36 @@ TEST(DamageFunctions, GuardedSquareRootAndRatio) {
   EXPECT_EQ(RATIO_GUARDED(5.0, 0.0), 0.0);
   EXPECT_EQ(RATIO_GUARDED(5.0, -2.0), 0.0);
   EXPECT_EQ(RATIO_GUARDED(5.0, 2.0), 2.5);
+}
+
+// The damage-energy family: each function sums the denominator in the order
+// its name states, bit for bit, and the orders are not interchangeable.
+TEST(DamageEnergyOrders, EachFunctionSumsInTheOrderOfItsName) {
+  const TdamCoef c = LINDHARD_COEF(26.0, 26.0, 55.847, 55.847);
+  int lin_vs_34_lin = 0, lin_vs_34_16 = 0, lin16_vs_16lin = 0;
+  for (int n = 0; n <= 4000; ++n) {
+    const double T = 1e-3 * std::pow(10.0, n / 500.0);   // 1 eV .. 100 MeV, in keV
+    const double p34 = c.c_34 * std::pow(T, 0.75), p16 = c.c_16 * std::pow(T, k_one_sixth), pl = c.c_lin * T;
+    const double d_lin_34_16 = 1.0 + pl + p34 + p16;
+    const double d_34_lin_16 = 1.0 + p34 + pl + p16;
+    const double d_34_16_lin = 1.0 + p34 + p16 + pl;
+    ASSERT_EQ(tdam_denominator_lin_34_16(c, T), d_lin_34_16) << T;
+    ASSERT_EQ(tdam_denominator_34_lin_16(c, T), d_34_lin_16) << T;
+    ASSERT_EQ(tdam_denominator_34_16_lin(c, T), d_34_16_lin) << T;
+    ASSERT_EQ(damage_energy_lin_34_16(c, T), T / d_lin_34_16) << T;
+    ASSERT_EQ(damage_energy_34_lin_16(c, T), T / d_34_lin_16) << T;
+    ASSERT_EQ(damage_energy_34_16_lin(c, T), T / d_34_16_lin) << T;
+    // damage_energy takes MeV and sums as damage_energy_34_lin_16.
+    ASSERT_EQ(damage_energy(c, T / 1000.0), damage_energy_34_lin_16(c, 1000.0 * (T / 1000.0))) << T;
+    lin_vs_34_lin += d_lin_34_16 != d_34_lin_16;
+    lin_vs_34_16 += d_lin_34_16 != d_34_16_lin;
+    lin16_vs_16lin += d_34_lin_16 != d_34_16_lin;
+  }
+  // The three orders give different last bits at some energies: merging two
+  // of them would change printed digits.
+  EXPECT_GT(lin_vs_34_lin, 0);
+  EXPECT_GT(lin_vs_34_16, 0);
+  EXPECT_GT(lin16_vs_16lin, 0);
 }
 
 }  // namespace

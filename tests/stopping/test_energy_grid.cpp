@@ -29,5 +29,18 @@ TEST(GridIndex, OutsideTheGridStops) {
   }
 }
 
+TEST(GridPointsInUse, CountsThePointsUpToTheTableEndOrTheGridTop) {
+  // The run's Tlim of 5200 MeV is above the grid top of 5000 MeV.
+  EXPECT_EQ(grid_points_in_use(5200.0), 9699);
+  EXPECT_EQ(grid_points_in_use(GRID_TOP), 9699);
+  EXPECT_LE(EGRID(9699), GRID_TOP);
+  EXPECT_GT(EGRID(9700), GRID_TOP);
+  // Below the top the last point is the one at or below the table end.
+  EXPECT_EQ(grid_points_in_use(EGRID(1001)), 1001);
+  EXPECT_EQ(grid_points_in_use(EGRID(1001) * 0.9999999), 1000);
+  EXPECT_EQ(grid_points_in_use(1e-6), 1);
+  EXPECT_EQ(grid_points_in_use(0.5e-6), 0);
+}
+
 }  // namespace
 }  // namespace orba

@@ -15,8 +15,10 @@
 #include "common/console.h"
 #include "common/element_tables.h"
 #include "common/fatal.h"
+#include "common/physics_constants.h"
 #include "stopping/energy_grid.h"
 #include "stopping/shell_correction.h"
+#include "stopping/stopping_tables.h"
 #include "support/temp_run.h"
 
 namespace orba {
@@ -624,6 +626,39 @@ TEST_F(SparPstar, ComparisonTablesOfTheDocsAreCurrent) {
       EXPECT_NE(docs.str().find(line + "\n"), std::string::npos) << line;
     }
   }
+}
+
+// DEDXSPAR run before the tables are sized (before GRID_TABLES) sizes them
+// itself to the grid points in use, and the later sizing keeps its values.
+TEST_F(SparRun, UnsizedTablesAreSizedToTheGridPointsInUseAndKept) {
+  MATERIAL m = iron();
+  m.n0 = 8.49e22;
+  DEDXSPAR(opt_, m, stop_, console_);
+  EXPECT_EQ(stop_.NMAX, grid_points_in_use(opt_.Tlim));
+  EXPECT_EQ(stop_.NMAX, 9699);
+  ASSERT_EQ(stop_.STG.rows(), 2);
+  ASSERT_GE(stop_.STG.cols(), 9699);
+  EXPECT_EQ(lines_of(TempDir::read("1001.sto")).size(), 10u + 9699u);
+  const double stg = stop_.STG(2, 9699), sng = stop_.SNG(1, 5000), rng = stop_.RNG(1, 9699);
+  EXPECT_GT(stg, 0.0);
+  EXPECT_GT(sng, 0.0);
+  EXPECT_GT(rng, 0.0);
+  grid_stopping_tables(opt_, m, stop_, console_);
+  EXPECT_EQ(stop_.NMAX, 9699);
+  EXPECT_EQ(stop_.STG(2, 9699), stg);
+  EXPECT_EQ(stop_.SNG(1, 5000), sng);
+  EXPECT_EQ(stop_.RNG(1, 9699), rng);
+}
+
+// The constants of the stopping formulas that are written out as literals
+// agree, bit for bit, with the relations their comments state.
+TEST(SparConstants, TheWrittenOutValuesAreTheStatedProducts) {
+  EXPECT_EQ(k_bethe_K_per_1e24, 2.0 * k_bethe_half_K_molar / k_avogadro_spar);
+  EXPECT_EQ(k_two_electron_mass_mev, 2.0 * k_electron_mass_mev);
+  EXPECT_EQ(k_electron_mass_ev_shell, k_electron_mass_mev * 1e6);
+  // Avogadro's number of the run header and of SPAR are different values.
+  EXPECT_NE(k_avogadro_n0, k_avogadro_spar * 1e24);
+  EXPECT_NEAR(k_avogadro_n0 / (k_avogadro_spar * 1e24), 1.0, 1e-4);
 }
 
 }  // namespace
