@@ -1,12 +1,8 @@
 #include "common/checksum.h"
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 
-#include "common/fatal.h"
+#include "common/input_text_file.h"
 #include "common/text_file.h"
 
 namespace orba {
@@ -26,29 +22,6 @@ constexpr std::array<std::uint32_t, 256> crc_table() {
 constexpr std::array<std::uint32_t, 256> k_crc = crc_table();
 
 std::uint32_t crc_byte(std::uint32_t crc, unsigned char byte) { return (crc << 8) ^ k_crc[(crc >> 24) ^ byte]; }
-
-// A whole small file, or false with the system's reason.
-bool read_whole(const std::string& name, std::string& bytes, std::string& error, bool& absent) {
-  absent = false;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
-  if (!file) {
-    absent = errno == ENOENT;
-    error = std::strerror(errno);
-    return false;
-  }
-  bytes.clear();
-  char buffer[1 << 16];
-  for (;;) {
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-    bytes.append(buffer, n);
-    if (n < sizeof buffer) break;
-  }
-  if (std::ferror(file.get())) {
-    error = std::strerror(errno);
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -70,7 +43,7 @@ std::string cksum_line(const Cksum& sum, const std::string& name) {
 bool cksum_of_file(const std::string& name, Cksum& sum, std::string& error) {
   std::string bytes;
   bool absent = false;
-  if (!read_whole(name, bytes, error, absent)) return false;
+  if (!read_file_bytes(name, bytes, error, absent)) return false;
   sum = Cksum{};
   sum.add(bytes);
   return true;
@@ -81,7 +54,7 @@ std::string checksum_file_name(const std::string& table) { return table + ".sum"
 ChecksumCheck check_checksum_file(const std::string& table) {
   std::string recorded, error;
   bool absent = false;
-  if (!read_whole(checksum_file_name(table), recorded, error, absent)) {
+  if (!read_file_bytes(checksum_file_name(table), recorded, error, absent)) {
     return absent ? ChecksumCheck::absent : ChecksumCheck::differs;
   }
   Cksum sum;
@@ -92,7 +65,7 @@ ChecksumCheck check_checksum_file(const std::string& table) {
 void write_checksum_file(const std::string& table, const Cksum& sum) {
   OutputTextFile file;
   const std::string name = checksum_file_name(table);
-  if (!file.open_staged(name)) fatal_stop({" File " + name + " cannot be written: " + file.open_error()});
+  if (!file.open_staged(name)) unwritable_file(name, file.open_error());
   file.write(cksum_line(sum, table));
   file.close();
 }

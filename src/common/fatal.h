@@ -18,6 +18,8 @@ struct FatalStop {
 // Prompts of the standard fatal stop and of the numbered check.
 inline constexpr std::string_view PROMPT_ANY_KEY = "                       press any key...";
 inline constexpr std::string_view PROMPT_ENTER = "                       press <Enter>...";
+// The prompt of the messages about the stopping and cross-section tables.
+inline constexpr std::string_view PROMPT_ANY_KEY_TABLES = "                                     press any key...";
 
 // The standard fatal stop: the message lines, then the prompt, a wait, the end.
 [[noreturn]] void fatal_stop(std::vector<std::string> lines,

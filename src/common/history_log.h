@@ -30,8 +30,6 @@ class HistoryLog {
     records_.clear();
     notes_.clear();
   }
-  const std::string& records() const { return records_; }
-  const std::string& notes() const { return notes_; }
 
  private:
   OutputTextFile* events_ = nullptr;

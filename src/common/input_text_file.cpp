@@ -7,31 +7,37 @@
 
 namespace orba {
 
-bool InputTextFile::open(const std::string& name) {
-  close();
-  error_.clear();
-  absent_ = false;
+bool read_file_bytes(const std::string& name, std::string& bytes, std::string& error, bool& absent) {
+  bytes.clear();
+  error.clear();
+  absent = false;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
   if (!file) {
-    absent_ = errno == ENOENT;
-    error_ = std::strerror(errno);
+    absent = errno == ENOENT;
+    error = std::strerror(errno);
     return false;
   }
-  std::string text;
   char buffer[1 << 16];
   for (;;) {
     const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-    text.append(buffer, n);
-    if (text.size() > MAX_BYTES) {
-      error_ = "it is larger than " + std::to_string(MAX_BYTES >> 20) + " MiB";
+    bytes.append(buffer, n);
+    if (bytes.size() > InputTextFile::MAX_BYTES) {
+      error = "it is larger than " + std::to_string(InputTextFile::MAX_BYTES >> 20) + " MiB";
       return false;
     }
     if (n < sizeof buffer) break;
   }
   if (std::ferror(file.get())) {
-    error_ = std::strerror(errno);
+    error = std::strerror(errno);
     return false;
   }
+  return true;
+}
+
+bool InputTextFile::open(const std::string& name) {
+  close();
+  std::string text;
+  if (!read_file_bytes(name, text, error_, absent_)) return false;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);

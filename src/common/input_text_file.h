@@ -5,6 +5,11 @@
 
 namespace orba {
 
+// The bytes of a file, read whole, at most InputTextFile::MAX_BYTES of them;
+// false when it is absent, unreadable or larger, with the reason in `error`
+// and `absent` set when the file does not exist.
+bool read_file_bytes(const std::string& name, std::string& bytes, std::string& error, bool& absent);
+
 // A sequential text file opened for reading. Its records are read whole and
 // can be stepped back one at a time; the end of the file is detected.
 class InputTextFile {

@@ -47,4 +47,18 @@ inline std::string_view trimmed(std::string_view s) {
   return s.substr(0, static_cast<std::size_t>(LEN_NONBLANK(s)));
 }
 
+// The text after one blank column, as a message line shows a name or a row.
+inline std::string after_blank(std::string_view text) {
+  std::string s(1, ' ');
+  s += text;
+  return s;
+}
+
+// A file name in a field of 72 columns: cut, or padded with blanks.
+inline std::string field72(std::string_view name) {
+  std::string s(name.substr(0, 72));
+  s.resize(72, ' ');
+  return s;
+}
+
 }  // namespace orba

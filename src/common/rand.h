@@ -53,7 +53,6 @@ class Rand {
   // Skips n draws: O(log n) for the classic stream, O(1) per history.
   void advance(std::uint64_t n);
 
-  bool is_per_history() const { return per_history_; }
   std::int32_t state() const { return state_; }   // the classic stream's state
   std::uint64_t draws() const { return draws_; }
 

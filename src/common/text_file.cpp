@@ -15,6 +15,10 @@ std::string reason(int error) { return error != 0 ? std::strerror(error) : "the 
 
 }  // namespace
 
+void unwritable_file(const std::string& name, const std::string& reason) {
+  fatal_stop({" File " + name + " cannot be written: " + reason});
+}
+
 bool OutputTextFile::open_as(const std::string& path, std::string name, std::string label) {
   close();
   open_error_.clear();

@@ -26,6 +26,10 @@ namespace orba {
 // takes its name only when close() has written and closed it without error.
 // A staged file that is not closed so (a failed write, a stop elsewhere) is
 // removed; an older file of the name stays as it was until the rename.
+// A file the run cannot create: the fatal stop
+//   " File NAME cannot be written: REASON".
+[[noreturn]] void unwritable_file(const std::string& name, const std::string& reason);
+
 class OutputTextFile {
  public:
   OutputTextFile() = default;

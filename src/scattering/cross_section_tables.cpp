@@ -16,22 +16,6 @@
 namespace orba {
 namespace {
 
-const char* const PRESS_37 = "                                     press any key...";
-const char* const PRESS_23 = "                       press any key...";
-
-// The text after one blank column.
-std::string after_blank(const std::string& text) {
-  std::string s(1, ' ');
-  s += text;
-  return s;
-}
-
-std::string field72(const std::string& name) {
-  std::string s = name.substr(0, 72);
-  s.resize(72, ' ');
-  return s;
-}
-
 int integer_part(double v) { return fint(v + 0.001); }
 
 // One pair file: identity check on line 1, 21 lines passed over, then rows of
@@ -46,7 +30,7 @@ void read_pair_file(const MATERIAL& mat, int s, int i, SCATTAB& scat) {
   if (!in.open(name) || !in.read(line) || !read_free(line, {&Z1, &A1, &Z2, &A2})) {
     fatal_stop({without_line_feed(list_directed({" File with the cross-sections from VORTA ", " code is ABSENT", " for ", Zs,
                                       As, " +", Zi, Ai, " interactions !"}))},
-               PRESS_23);
+               PROMPT_ANY_KEY);
   }
   if (integer_part(Z1) != Zs || integer_part(Z2) != Zi || std::abs(integer_part(A1) - As) > 1 ||
       std::abs(integer_part(A2) - Ai) > 1) {
@@ -54,7 +38,7 @@ void read_pair_file(const MATERIAL& mat, int s, int i, SCATTAB& scat) {
     static const FortranFormat f_has("(' for ',2F6.1,' +',2F6.1,' interactions - E R R O R')");
     fatal_stop({" Input file with the cross-sections: ", after_blank(field72(name)), without_line_feed(f_for({Zs, As, Zi, Ai})),
                 "     contains the information ", without_line_feed(f_has({Z1, A1, Z2, A2}))},
-               PRESS_23);
+               PROMPT_ANY_KEY);
   }
   for (int skip = 0; skip < 21 && in.read(line); ++skip) {
   }
@@ -107,7 +91,7 @@ void STOPTAB_SETUP(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTA
         fatal_stop({"", "", std::string(30, ' ') + "E  R  R  O  R", "", "",
                     " Data prepared by VORTA code for different components  do not coincide !", "", "",
                     "   Delete corresponding files and  run VORTA again.", "", ""},
-                   PRESS_37);
+                   PROMPT_ANY_KEY_TABLES);
       }
     }
   }

@@ -364,7 +364,7 @@ void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, OutputTextFile
   // is complete; then its checksum file is written beside it.
   OutputTextFile out;
   const auto open_table = [&out](const std::string& name) {
-    if (!out.open_staged(name)) fatal_stop({" File " + name + " cannot be written: " + out.open_error()});
+    if (!out.open_staged(name)) unwritable_file(name, out.open_error());
   };
   const auto close_table = [&out] {
     const std::string name = out.name();

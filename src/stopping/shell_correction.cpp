@@ -20,7 +20,7 @@ void DiagnosticsChannel::write(std::string_view records) {
   text_.append(records);
   if (file_name_.empty()) return;
   if (!file_.is_open() && !file_.open(file_name_)) {
-    fatal_stop({" File " + file_name_ + " cannot be written: " + file_.open_error()});
+    unwritable_file(file_name_, file_.open_error());
   }
   file_.write(records);
 }

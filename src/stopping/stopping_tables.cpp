@@ -9,24 +9,6 @@
 #include "stopping/srim_reader.h"
 
 namespace orba {
-namespace {
-
-const char* const PRESS_37 = "                                     press any key...";
-
-// The text after one blank column.
-std::string after_blank(const std::string& text) {
-  std::string s(1, ' ');
-  s += text;
-  return s;
-}
-
-std::string field72(const std::string& name) {
-  std::string s = name.substr(0, 72);
-  s.resize(72, ' ');
-  return s;
-}
-
-}  // namespace
 
 void read_srim_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, RunFiles& files, Console& console) {
   const int species = mat.NCOMP + 1;
@@ -42,7 +24,7 @@ void read_srim_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Run
       fatal_stop({"", "", std::string(30, ' ') + "E  R  R  O  R", "", "",
                   " There are NO input file from SRIM (Ziegler) code ", "", "",
                   after_blank(std::string(26, ' ') + "NAME =  " + field72(name)), "", ""},
-                 PRESS_37);
+                 PROMPT_ANY_KEY_TABLES);
     }
     in.backspace();
     const SrimTable t = DEDX_ZIEGLER_READ(s, in, mat.density, opt, mat, files, console);

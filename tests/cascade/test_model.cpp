@@ -25,6 +25,7 @@
 #include "input/read_inp.h"
 #include "report/run_header.h"
 #include "stopping/energy_grid.h"
+#include "support/iron_carbon_target.h"
 #include "support/temp_run.h"
 
 namespace orba {
@@ -264,20 +265,7 @@ class DrawOrder : public ::testing::Test {
     FT_PARAMS(opt);
     opt.par_st1 = 10.0;
     opt.par_st2 = 0.05;
-    mat.Z1 = 26;
-    mat.A1 = 55.845;
-    mat.NCOMP = 2;
-    mat.Z[1] = 26;
-    mat.A[1] = 55.845;
-    mat.Z[2] = 6;
-    mat.A[2] = 12.011;
-    mat.c[1] = 0.4;
-    mat.c[2] = 0.6;
-    mat.Ed[1] = mat.Ed[2] = 1e-5;
-    mat.Zeff = 0.4 * 26 + 0.6 * 6;
-    mat.Aeff = 0.4 * 55.845 + 0.6 * 12.011;
-    mat.n0 = 8e22;
-    fill_pair_constants(mat);
+    testing::iron_carbon_target(mat, 0.4, 0.6, 1e-5, 1e-5);
     mat.EDMIN = E - 0.5 * mat.Ed[1];  // any collision takes the ion below it
     stop.STG.resize(3, NMAX);
     stop.SNG.resize(3, NMAX);

@@ -19,6 +19,7 @@
 #include "input/read_inp.h"
 #include "report/run_header.h"
 #include "stopping/energy_grid.h"
+#include "support/iron_carbon_target.h"
 #include "support/temp_run.h"
 
 namespace orba {
@@ -116,23 +117,8 @@ class FailingHistory : public ::testing::Test {
     r.opt.IDSDT = 0;
     FT_PARAMS(r.opt);
     r.opt.ieveprint = 1;
-    MATERIAL& mat = r.mat;
-    mat.Z1 = 26;
-    mat.A1 = 55.845;
-    mat.NCOMP = 2;
-    mat.Z[1] = 26;
-    mat.A[1] = 55.845;
-    mat.Z[2] = 6;
-    mat.A[2] = 12.011;
-    mat.c[1] = 0.8;
-    mat.c[2] = 0.2;
-    mat.Ed[1] = 1e-5;
-    mat.Ed[2] = 2e4;
-    mat.Zeff = 0.8 * 26 + 0.2 * 6;
-    mat.Aeff = 0.8 * 55.845 + 0.2 * 12.011;
-    mat.n0 = 8e22;
-    mat.EDMIN = 1e-5;
-    fill_pair_constants(mat);
+    testing::iron_carbon_target(r.mat, 0.8, 0.2, 1e-5, 2e4);
+    r.mat.EDMIN = 1e-5;
     for (Table2<double>* t : {&r.stop.STG, &r.stop.SNG, &r.stop.RNG}) t->resize(3, NMAX);
     for (PairTable<double>* t : {&r.scat.XG2, &r.scat.XG3, &r.scat.XG4, &r.scat.XG5, &r.scat.XG6}) {
       t->resize(3, 2, NMAX);
