@@ -6,7 +6,8 @@
 # The case may hold "args" (the command-line arguments, one a line), "status"
 # (the expected exit status, 0 when absent), "tables" (files of the source
 # tree, one a line, copied into the work folder first: cross-section tables
-# the run reuses instead of building them) and "threads" (the thread counts
+# the run reuses instead of building them; the golden console is then taken
+# without the output of the table build) and "threads" (the thread counts
 # of the parallel mode to run it with, each against the same golden files;
 # THREADS is one of them, given to the program as -j THREADS). The console
 # output is compared as golden/console.txt when that file exists.
@@ -48,6 +49,20 @@ if(NOT status STREQUAL expected_status)
   message(FATAL_ERROR "exit status ${status}, expected ${expected_status}\n${console}")
 endif()
 
+# A case given its tables is compared with golden files that may come from a
+# run that built them. Only the traces of the build differ, and they are left
+# out of the comparison: the blocks the build prints on the console (per table
+# a title, the interaction line and the progress of its energies), and the
+# log lines of tables found and checked, which a reusing run writes once more
+# for each table a building run wrote itself. Every other line must be the
+# same.
+if(EXISTS ${CASE}/tables)
+  set(title "            (LNS|Burenkov) F\\(t1/2\\) function\n\n INTERACTION[^\n]*\n")
+  set(progress "[.]*(\nlow energies were treated\\.\n[^\n]*)?\n")
+  set(table_traces_console.txt "\n?${title}${progress}")
+  set(table_traces_inform.txt "  File [^ \n]+ exists already! Check: OK\n")
+endif()
+
 file(GLOB expected LIST_DIRECTORIES false ${CASE}/golden/*)
 set(failed "")
 foreach(g ${expected})
@@ -57,10 +72,24 @@ foreach(g ${expected})
     message("missing output file: ${n}")
     continue()
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${g} ${WORK}/${n} RESULT_VARIABLE differs)
+  set(a ${WORK}/${n})
+  if(DEFINED table_traces_${n})
+    foreach(side golden actual)
+      if(side STREQUAL "golden")
+        file(READ ${g} text)
+      else()
+        file(READ ${a} text)
+      endif()
+      string(REGEX REPLACE "${table_traces_${n}}" "" text "${text}")
+      file(WRITE ${WORK}/${n}.${side}-without-table-traces "${text}")
+    endforeach()
+    set(g ${WORK}/${n}.golden-without-table-traces)
+    set(a ${WORK}/${n}.actual-without-table-traces)
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${g} ${a} RESULT_VARIABLE differs)
   if(differs)
     list(APPEND failed ${n})
-    execute_process(COMMAND diff -u ${g} ${WORK}/${n} OUTPUT_VARIABLE d)
+    execute_process(COMMAND diff -u ${g} ${a} OUTPUT_VARIABLE d)
     message("${n} differs from golden:\n${d}")
   endif()
 endforeach()
