@@ -44,7 +44,6 @@ class Folder {
 
 void BM_VortaHInIron(benchmark::State& state) {
   orba::RUNOPT opt;
-  opt.IDSDT = 10;
   opt.IDSDT_READ = 10;
   orba::FT_PARAMS(opt);
   orba::MATERIAL mat;

@@ -29,7 +29,7 @@ long long MD_HANDOVER(int s, double E, const RUNOPT& opt, const MATERIAL& mat) {
   const double Tdam = damage_energy_lin_34_16(c, t);   // this order of the terms, see damage/damage_energy.h
   const double nu = nrt_of_tdam(Tdam, opt.Ed);
   double xi;
-  if (opt.ARC_MODE == 1) {
+  if (opt.ARC_MODE) {
     const double h = 0.8 / (2.0 * (1000.0 * opt.Ed));
     xi = Tdam > 1.0 / h ? (1.0 - opt.Carc) * std::pow(h * Tdam, opt.Barc) + opt.Carc : 1.0;
   } else {
@@ -73,7 +73,7 @@ void write_stop(HistoryContext& h, const MOVER& m) {
 
 // The end of a branch: the stop record, and the ion's path.
 void stop_atom(HistoryContext& h, const MOVER& m) {
-  if (h.opt.ieveprint != 0 && h.opt.JOINT_MODE == 0) write_stop(h, m);
+  if (h.opt.ieveprint != 0 && !h.opt.JOINT_MODE) write_stop(h, m);
   if (m.KT == 1) h.tally.PATHSUM += norm(m.r);
 }
 
@@ -99,7 +99,7 @@ void MODEL(MOVER& m, HistoryContext& h) {
   const RESULTS& bins = h.bins;
   TALLIES& tally = h.tally;
   const int ncomp = mat.NCOMP;
-  const bool joint = opt.JOINT_MODE == 1;
+  const bool joint = opt.JOINT_MODE;
   double SCUM[MAXCOMP + 1];
 
   checked_JE(m.E);

@@ -11,11 +11,20 @@
 
 namespace orba {
 
+// The universal scattering function f(t^1/2) of the run (IDSDT): the LNS form
+// with the parameter set that line 1 selects, or the Burenkov et al function.
+enum class ScatteringForm { LNS = 0, Burenkov = 1 };
+// Where the electronic stopping powers come from (DEDX_MODE): the SPAR
+// formulas, or the SRIM stopping files named on the input lines.
+enum class StoppingSource { SPAR = 1, SRIM = -1 };
+// Where the arc-dpa parameters of the element come from (ARC_SOURCE).
+enum class ArcSource { systematics = 0, MD_fit = 1 };
+
 // Run options and mode switches, filled by the input reader.
 struct RUNOPT {
   // Universal scattering function f(t^1/2).
-  int IDSDT = 0;        // 0: LNS form with Lambda, m, q; 1: Burenkov et al function
-  int IDSDT_READ = 0;   // the selector as read
+  ScatteringForm IDSDT = ScatteringForm::LNS;
+  int IDSDT_READ = 0;   // the selector as read on line 1: 0, 10..15 (LNS sets) or 1
   double Lambda = 0.0, m = 0.0, q = 0.0;
   double two_Lambda = 0.0;        // 2*Lambda
   double one_minus_2m = 0.0;      // 1 - 2*m
@@ -29,23 +38,23 @@ struct RUNOPT {
   int keytpka = 1;                // >= 0: logarithmic TPKA sampler, < 0: linear
   int maxplay = 500000;           // -500000 when keytpka = -1
   double Maxplay = 500000.0;      // sampler limit as a real
-  int PROFILES_ON = 1;
+  bool PROFILES_ON = true;        // the depth profiles are still to be reported
   std::string HEADLINE = std::string(80, ' ');
   char MARK = '#';                // opens every header line of the table files
 
-  int DEDX_MODE = 1;              // 1: SPAR stopping, -1: SRIM stopping files
+  StoppingSource DEDX_MODE = StoppingSource::SPAR;
   std::array<std::string, MAXSPEC + 1> STOPFILE{};   // per species
 
   // Joint modes.
-  int JOINT_MODE = 0;             // 1 in joint BCA-MD and in BCA + arc-dpa
-  int ARC_MODE = 0;               // 1 in BCA + arc-dpa
+  bool JOINT_MODE = false;        // joint BCA-MD, or BCA + arc-dpa
+  bool ARC_MODE = false;          // BCA + arc-dpa
   std::string MDNAME;             // third word of the target line
   double Ecrit = 0.0;             // keV
-  int ECRIT_GIVEN = 0;
+  bool ECRIT_GIVEN = false;       // Ecrit > 0 given on the target line
   double PartMD = 0.0;            // share of MD events at T = Tcrit
   double alphaS = 0.0;            // 1/(1 - ln PartMD)
   double Carc = 0.0, Barc = 0.0;
-  int ARC_SOURCE = 0;             // 1: MD-fitted parameters, 0: systematics
+  ArcSource ARC_SOURCE = ArcSource::systematics;
   std::string MDREF;              // reference text of the MD result set
   double MD_A = 0.0, MD_B = 0.0, MD_C = 0.0;   // efficiency = MD_A*eMD^MD_B + MD_C*eMD
   double EMD_LOW = 0.0, EMD_HIGH = 0.0;        // keV

@@ -40,7 +40,7 @@ void write_events_header(int IE, Run& run) {
   f_count.append(h, {en.NHIST[IE]});
   f_explain.append(h, {});
   f_columns.append(h, {});
-  if (run.opt.JOINT_MODE == 1) f_warning.append(h, {});
+  if (run.opt.JOINT_MODE) f_warning.append(h, {});
   run.files.events.write(h);
 }
 

@@ -63,7 +63,7 @@ ArcParameters ARC_DPA_PARAMETERS(int Zi) {
   p.Barc = sp(-0.82F);
   p.Ed = 40.0;
   p.Ecrit = 40.0;
-  p.ARC_SOURCE = 0;
+  p.ARC_SOURCE = ArcSource::systematics;
   for (const SysRow& r : ARC_TABLE_SYS) {
     if (fint(r.Z + 0.0001) == Zi) {
       p.Carc = r.c;
@@ -76,19 +76,19 @@ ArcParameters ARC_DPA_PARAMETERS(int Zi) {
       p.Ed = r.Ed;
       p.Carc = r.Carc;
       p.Barc = r.Barc;
-      p.ARC_SOURCE = 1;
+      p.ARC_SOURCE = ArcSource::MD_fit;
       break;
     }
   }
   return p;
 }
 
-void ED_NOTE(double Ed_in, double Ed_run, int ARC_MODE, OutputTextFile& inform) {
+void ED_NOTE(double Ed_in, double Ed_run, bool ARC_MODE, OutputTextFile& inform) {
   static const FortranFormat fmt("(A,F6.1,A)");
   const double v = Ed_run * 1e6;
   const bool same = fint(v + 0.001) == fint(Ed_in + 0.001);
   if (Ed_in > 0.0 && same) return;
-  const bool arc = ARC_MODE == 1;
+  const bool arc = ARC_MODE;
   if (Ed_in <= 0.0) {
     inform.write(fmt({arc ? "! Ed is taken as in Subroutine ARC_DPA_PARAMETERS ="
                           : "! Ed is taken according to information from Subr. MDPARAM =",

@@ -13,7 +13,7 @@ struct ArcParameters {
   double Carc = 0.0, Barc = 0.0;
   double Ed = 0.0;      // eV
   double Ecrit = 0.0;   // keV
-  int ARC_SOURCE = 0;   // 1: fitted to MD results, 0: systematics or defaults
+  ArcSource ARC_SOURCE = ArcSource::systematics;
 };
 
 ArcParameters ARC_DPA_PARAMETERS(int Zi);
@@ -21,6 +21,6 @@ ArcParameters ARC_DPA_PARAMETERS(int Zi);
 // Writes one line to inform.txt when the displacement energy of the input
 // (Ed_in, eV) differs from the tabulated run value (Ed_run, MeV), or when the
 // input left it out.
-void ED_NOTE(double Ed_in, double Ed_run, int ARC_MODE, OutputTextFile& inform);
+void ED_NOTE(double Ed_in, double Ed_run, bool ARC_MODE, OutputTextFile& inform);
 
 }  // namespace orba

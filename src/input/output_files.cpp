@@ -30,7 +30,7 @@ enum class Variant { Compound, Element, ElementArc };
 
 Variant variant(const RUNOPT& opt, int NCOMP) {
   if (NCOMP != 1) return Variant::Compound;
-  return opt.ARC_MODE == 1 ? Variant::ElementArc : Variant::Element;
+  return opt.ARC_MODE ? Variant::ElementArc : Variant::Element;
 }
 
 }  // namespace

@@ -90,12 +90,12 @@ void check_output_names(const std::string& input_name, const RUNOPT& opt, const 
   const auto mass = [](double Z, double A) { return A > 0.0 ? A : element_mass(fint(Z + 0.001)); };
   for (int s = 1; s <= mat.NCOMP + 1; ++s) {
     const std::string f(trimmed(opt.STOPFILE[static_cast<std::size_t>(s)]));
-    if (opt.DEDX_MODE == -1 && !f.empty()) {
+    if (opt.DEDX_MODE == StoppingSource::SRIM && !f.empty()) {
       taken.emplace_back(f, s == 1 ? "the SRIM stopping file of the projectile (line 2)"
                                    : "the SRIM stopping file of component " + std::to_string(s - 1) + " (line 4)");
     }
     const double As = mass(mat.Zs(s), mat.As(s));
-    if (opt.DEDX_MODE == 1) taken.emplace_back(spar_file_name(mat.Zs(s), As), "a SPAR stopping table of this run");
+    if (opt.DEDX_MODE == StoppingSource::SPAR) taken.emplace_back(spar_file_name(mat.Zs(s), As), "a SPAR stopping table of this run");
     for (int c = 1; c <= mat.NCOMP; ++c) {
       const double Zc = mat.Z[static_cast<std::size_t>(c)];
       const std::string table =
@@ -137,7 +137,7 @@ std::string next_data_line(InputTextFile& in) {
 
 // Line 1: IDSDT [par_st1 [par_st2 [ieveprint [keytpka]]]].
 void READ_OPTIONS(const std::string& line, RUNOPT& opt) {
-  opt.IDSDT = 0;
+  opt.IDSDT_READ = 0;
   opt.par_st1 = 0.0;
   opt.par_st2 = 0.0;
   opt.ieveprint = 0;
@@ -145,7 +145,7 @@ void READ_OPTIONS(const std::string& line, RUNOPT& opt) {
   const int n = NWORDS(line);
   check_word_count(n, 5, "line 1 (options)");
   if (n >= 1) {
-    const FreeItem all[5] = {&opt.IDSDT, &opt.par_st1, &opt.par_st2, &opt.ieveprint, &opt.keytpka};
+    const FreeItem all[5] = {&opt.IDSDT_READ, &opt.par_st1, &opt.par_st2, &opt.ieveprint, &opt.keytpka};
     if (!read_free(line, std::span<const FreeItem>(all, static_cast<std::size_t>(n)))) {
       FATAL_CHECK("nw=" + std::to_string(n), 80000 + n);
     }
@@ -171,22 +171,22 @@ void write_echo(const RUNOPT& opt, OutputTextFile& inform) {
       "('  input data',/,'       IDSDT =',I2,/,'        Tlim =',F8.1,/,"
       "'     par_st1 =',G12.5,/,'     par_st2 =',G12.5,/,'   ieveprint =',I5,/,"
       "'     keytpka =',I5,/,'     maxplay =',I9)");
-  inform.write(fmt({opt.IDSDT, opt.Tlim, opt.par_st1, opt.par_st2, opt.ieveprint, opt.keytpka,
+  inform.write(fmt({opt.IDSDT_READ, opt.Tlim, opt.par_st1, opt.par_st2, opt.ieveprint, opt.keytpka,
                     opt.maxplay}));
 }
 
 // Target line in a joint mode: the mode word, Ecrit (keV) and PartMD (%).
 // Returns the Ecrit value read (0 when absent).
 double joint_setup(const std::string& line, int n, RUNOPT& opt, OutputTextFile& inform) {
-  opt.JOINT_MODE = 1;
+  opt.JOINT_MODE = true;
   opt.MDNAME = std::string(GET_WORD(line, 3).word());
-  opt.ARC_MODE = 0;
+  opt.ARC_MODE = false;
   opt.Carc = 0.0;
   opt.Barc = 0.0;
-  if (opt.MDNAME == "arc-dpa" || opt.MDNAME == "arc" || opt.MDNAME == "arcdpa") opt.ARC_MODE = 1;
+  if (opt.MDNAME == "arc-dpa" || opt.MDNAME == "arc" || opt.MDNAME == "arcdpa") opt.ARC_MODE = true;
   opt.PartMD = sp(0.03F);
   opt.alphaS = 1.0 / (1.0 - std::log(opt.PartMD));
-  opt.ECRIT_GIVEN = 0;
+  opt.ECRIT_GIVEN = false;
   double Ecrit_in = 0.0;
   if (n >= 4) {
     if (!read_free(GET_WORD(line, 4).field, {&Ecrit_in})) {
@@ -195,7 +195,7 @@ double joint_setup(const std::string& line, int n, RUNOPT& opt, OutputTextFile& 
     if (!std::isfinite(Ecrit_in)) {
       input_error({"line 3 (target) gives Ecrit = " + shown(Ecrit_in) + "; a number of keV is needed (0 or none takes the default)."});
     }
-    opt.ECRIT_GIVEN = Ecrit_in > 0.0 ? 1 : 0;
+    opt.ECRIT_GIVEN = Ecrit_in > 0.0;
   }
   if (n >= 5) {
     double p = 0.0;
@@ -215,7 +215,7 @@ double joint_setup(const std::string& line, int n, RUNOPT& opt, OutputTextFile& 
 }  // namespace
 
 void check_stopping_files(const RUNOPT& opt, const MATERIAL& mat) {
-  if (opt.DEDX_MODE != -1) return;
+  if (opt.DEDX_MODE != StoppingSource::SRIM) return;
   for (int s = 1; s <= mat.NCOMP + 1; ++s) {
     const std::string name(trimmed(opt.STOPFILE[static_cast<std::size_t>(s)]));
     InputTextFile f;
@@ -238,9 +238,12 @@ void FT_PARAMS(RUNOPT& opt) {
       {13, 2.92F, 0.191F, 0.512F},           {14, 3.07F, 0.216F, 0.53F},
       {15, 3.35F, 0.2328F, 0.4445F},
   };
-  if (opt.IDSDT == 1) return;
+  if (opt.IDSDT_READ == 1) {
+    opt.IDSDT = ScatteringForm::Burenkov;
+    return;
+  }
   for (const Row& r : rows) {
-    if (r.idsdt != opt.IDSDT) continue;
+    if (r.idsdt != opt.IDSDT_READ) continue;
     opt.Lambda = sp(r.Lambda);
     opt.m = sp(r.m);
     opt.q = sp(r.q);
@@ -248,18 +251,18 @@ void FT_PARAMS(RUNOPT& opt) {
     opt.one_minus_2m = 1.0 - 2.0 * opt.m;
     opt.two_one_minus_m = 2.0 * (1.0 - opt.m);
     opt.minus_inv_q = -1.0 / opt.q;
-    opt.IDSDT = 0;
+    opt.IDSDT = ScatteringForm::LNS;
     return;
   }
   static const FortranFormat fmt_idsdt("('           idsdt=',I5,' is not correct.')");
   fatal_stop({" ERROR:    Parameters of f(t^1/2) are not known !",
-              without_line_feed(fmt_idsdt({opt.IDSDT}))});
+              without_line_feed(fmt_idsdt({opt.IDSDT_READ}))});
 }
 
 std::string Smoothtransition(const RUNOPT& opt) {
   static const FortranFormat fmt_part("(3A,G12.5,A)");
   static const FortranFormat fmt_alpha("(A,G12.5)");
-  std::string out = fmt_part({" Part of", opt.ARC_MODE == 1 ? "arc" : " MD",
+  std::string out = fmt_part({" Part of", opt.ARC_MODE ? "arc" : " MD",
                               " events at T=Tcrit = ", 100.0 * opt.PartMD, " %"});
   if (opt.PartMD != 0.0) {
     out += fmt_alpha({" alphaS (see Subr. Smoothtransition) = ", opt.alphaS});
@@ -305,8 +308,7 @@ void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
   READ_OPTIONS(line, opt);
 
   // 4. Fixed limits.
-  opt.PROFILES_ON = 1;
-  opt.IDSDT_READ = opt.IDSDT;
+  opt.PROFILES_ON = true;
   opt.maxplay = opt.keytpka == -1 ? -500000 : 500000;
   opt.Maxplay = 500000.0;
   opt.Tlim = 5200.0;
@@ -322,9 +324,9 @@ void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
   check_word_count(n, 3, "line 2 (projectile)");
   if (n == 3) {
     opt.STOPFILE[1] = std::string(GET_WORD(line, 3).word());
-    opt.DEDX_MODE = -1;
+    opt.DEDX_MODE = StoppingSource::SRIM;
   } else {
-    opt.DEDX_MODE = 1;
+    opt.DEDX_MODE = StoppingSource::SPAR;
   }
   if (!read_free(line, {&mat.Z1, &mat.A1})) FATAL_CHECK("Z,A ", 9929);
   check_atom(mat.Z1, mat.A1, false, "line 2 (projectile)");
@@ -361,7 +363,7 @@ void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
                   "  (!!!)  See comments *noalloy in Subr MODEL and READ_INP"});
     }
   } else {
-    opt.JOINT_MODE = 0;
+    opt.JOINT_MODE = false;
     mat.Tcrit.fill(-1e6);
   }
 
@@ -380,22 +382,22 @@ void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
                   "  Note:   SPAR option - names should be omitted",
                   "          SRIM option - names should be given"});
     }
-    check_atom(Z, A, opt.DEDX_MODE == 1, what);
+    check_atom(Z, A, opt.DEDX_MODE == StoppingSource::SPAR, what);
     if (!std::isfinite(c) || c < 0.0) {
       input_error({what + " gives the atomic share " + shown(c) + "; a share must be 0 or more."});
     }
-    if (opt.JOINT_MODE == 0 && Ed <= 0.0) Ed = 40.0;
+    if (!opt.JOINT_MODE && Ed <= 0.0) Ed = 40.0;
     // The energy grid starts at 1 eV: a smaller Ed could not be looked up.
-    if (!std::isfinite(Ed) || (opt.JOINT_MODE == 0 && Ed < 1.0)) {
+    if (!std::isfinite(Ed) || (!opt.JOINT_MODE && Ed < 1.0)) {
       input_error({what + " gives Ed = " + shown(Ed) + " eV; it must be at least 1 eV (0 takes 40 eV)."});
     }
-    if ((n == 4 && opt.DEDX_MODE == -1) || (n == 5 && opt.DEDX_MODE == 1)) {
+    if ((n == 4 && opt.DEDX_MODE == StoppingSource::SRIM) || (n == 5 && opt.DEDX_MODE == StoppingSource::SPAR)) {
       fatal_stop({"", " In this version is not possible to mix Ziegler and SPAR data !"});
     }
     if (n == 5) opt.STOPFILE[1 + i] = std::string(GET_WORD(line, 5).word());
-    if (opt.JOINT_MODE == 1) {
+    if (opt.JOINT_MODE) {
       const int Zi = fint(Z + sp(0.001F));
-      if (opt.ARC_MODE == 0) {
+      if (!opt.ARC_MODE) {
         MDPARAM(Zi, opt, console);
       } else {
         const ArcParameters arc = ARC_DPA_PARAMETERS(Zi);
@@ -407,7 +409,7 @@ void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
       }
       ED_NOTE(Ed, opt.Ed, opt.ARC_MODE, files.inform);
       Ed = opt.Ed * 1e6;
-      if (opt.ECRIT_GIVEN == 1) opt.Ecrit = Ecrit_in;
+      if (opt.ECRIT_GIVEN) opt.Ecrit = Ecrit_in;
     }
     mat.Z[i] = Z;
     mat.A[i] = A;

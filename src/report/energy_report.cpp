@@ -51,8 +51,8 @@ void write_profile(const char* title, const double* ZBIN, double* P, int n, doub
 
 void ENERGY_REPORT(double E0, int NHH, RUNOPT& opt, const MATERIAL& mat, const STOPTAB& stop,
                    const SCATTAB& scat, RESULTS& res, RunFiles& files) {
-  const bool joint = opt.JOINT_MODE == 1;
-  const bool arc = opt.ARC_MODE == 1;
+  const bool joint = opt.JOINT_MODE;
+  const bool arc = opt.ARC_MODE;
   const bool multi = mat.NCOMP > 1;
   const double nh = static_cast<double>(NHH);
   // Means per history; nothing to divide when no history ran.
@@ -204,7 +204,7 @@ void ENERGY_REPORT(double E0, int NHH, RUNOPT& opt, const MATERIAL& mat, const S
     }
   }
   if (!joint) f_tm.append(r, {res.TMEANSUM, res.TPLAYSUM});
-  const bool srim = opt.DEDX_MODE == -1, spar = opt.DEDX_MODE == 1;
+  const bool srim = opt.DEDX_MODE == StoppingSource::SRIM, spar = opt.DEDX_MODE == StoppingSource::SPAR;
   if (!joint && srim) {
     f_path_srim.append(r, {R, res.PATHSUM, R > 0.0 ? 100.0 * std::fabs(R - res.PATHSUM) / R : 0.0});
   } else if (!joint && spar) {
@@ -223,10 +223,10 @@ void ENERGY_REPORT(double E0, int NHH, RUNOPT& opt, const MATERIAL& mat, const S
   if (cut > 5.0 && opt.maxplay > 1) f_cut_warn.append(r, {cut});
 
   // Depth profiles, in dpa per unit fluence.
-  if (joint && opt.PROFILES_ON == 1) {
+  if (joint && opt.PROFILES_ON) {
     (arc ? f_no_arc : f_no_md).append(r, {});
-    opt.PROFILES_ON = 0;
-  } else if (!joint && opt.PROFILES_ON == 1) {
+    opt.PROFILES_ON = false;
+  } else if (!joint && opt.PROFILES_ON) {
     const double scale = mat.n0 * res.DZ;
     double YL = 0.0, YD = 0.0;
     int last = 0;

@@ -33,7 +33,7 @@ void complete_elements(const RUNOPT& opt, MATERIAL& mat) {
     mat.density = element_density(Z);
     if (mat.density <= 0.0) FATAL_CHECK(" RO ", Z);
   }
-  if (opt.DEDX_MODE == 1) {
+  if (opt.DEDX_MODE == StoppingSource::SPAR) {
     for (int i = 1; i <= mat.NCOMP; ++i) {
       const double I = element_mean_ionisation(element_number(mat.Z[i]));
       if (I <= 0.0) FATAL_CHECK(" RI ", i);
@@ -136,24 +136,24 @@ void write_main_header(const RUNOPT& opt, const MATERIAL& mat, OutputTextFile& o
   for (int i = 1; i <= mat.NCOMP; ++i) {
     f_comp.append(h, {fint(mat.Z[i] + 0.0001), mat.A[i], 100.0 * mat.c[i], mat.Ed[i] * 1e6});
   }
-  if (opt.IDSDT == 0) {
+  if (opt.IDSDT == ScatteringForm::LNS) {
     f_lns.append(h, {opt.Lambda, opt.m, opt.q});
   } else {
     f_bur.append(h, {});
   }
   const char* ecrit_text = nullptr;
-  if (opt.JOINT_MODE == 1 && opt.ARC_MODE == 0) {
+  if (opt.JOINT_MODE && !opt.ARC_MODE) {
     f_title.append(h, {"Joint BCA-MD simulation"});
     f_2a.append(h, {" Parameterized MD results : ", opt.MDREF});
     ecrit_text = " MD results are used below eMD energy (Ecrit) =";
-  } else if (opt.JOINT_MODE == 1) {
+  } else if (opt.JOINT_MODE) {
     f_title.append(h, {"BCA + arc-dpa simulation"});
-    f_arc.append(h, {opt.ARC_SOURCE == 1 ? " arc-dpa : Nordlund" : " arc-dpa : systematics", "( Carc=",
+    f_arc.append(h, {opt.ARC_SOURCE == ArcSource::MD_fit ? " arc-dpa : Nordlund" : " arc-dpa : systematics", "( Carc=",
                      opt.Carc, " Barc=", opt.Barc, " )"});
     ecrit_text = " arc-dpa model is used below eMD energy (Ecrit) =";
   }
-  if (opt.JOINT_MODE == 1) {
-    if (opt.ECRIT_GIVEN == 1) {
+  if (opt.JOINT_MODE) {
+    if (opt.ECRIT_GIVEN) {
       f_ecrit_in.append(h, {ecrit_text, opt.Ecrit, " keV", " (from input)"});
     } else {
       f_ecrit.append(h, {ecrit_text, opt.Ecrit, " keV"});
@@ -163,14 +163,14 @@ void write_main_header(const RUNOPT& opt, const MATERIAL& mat, OutputTextFile& o
     f.append(h, {" Corresponding projectile energy =", ion_keV, " keV, target ion energy =",
                  1000.0 * mat.Tcrit[2], " keV"});
     if (mat.Tcrit[1] >= 100.0) f_unreal.append(h, {mat.Tcrit[1]});
-    if (opt.ARC_MODE == 0) {
+    if (!opt.ARC_MODE) {
       f_md_eff.append(h, {opt.MD_A, opt.MD_B, opt.MD_C});
       f_md_const.append(h, {opt.EMD_LOW, opt.EMD_HIGH});
     } else {
       f_arc_eff.append(h, {" efficiency(arc)=(1.-Carc)*", " { [( 0.8d0/(2.*Ed(keV)) ) *Tdam]**Barc }+Carc"});
     }
   }
-  h += opt.DEDX_MODE == -1 ? " Stopping power: Ziegler, SRIM\n" : " Stopping power: Armstrong, SPAR\n";
+  h += opt.DEDX_MODE == StoppingSource::SRIM ? " Stopping power: Ziegler, SRIM\n" : " Stopping power: Armstrong, SPAR\n";
   f_density.append(h, {mat.density, mat.n0});
   f_zeff.append(h, {mat.Zeff, mat.Aeff});
   f_note.append(h, {});
@@ -234,7 +234,7 @@ void RUN_HEADER(RUNOPT& opt, MATERIAL& mat, ENERGIES& en, RunFiles& files, Conso
   effective_medium(mat);
   cut_energy_list(mat, en);
   fill_pair_constants(mat);
-  if (opt.JOINT_MODE == 1) {
+  if (opt.JOINT_MODE) {
     for (int k = 1; k <= mat.NCOMP + 1; ++k) {
       mat.Tcrit[k] = TCRIT_SEARCH(mat.TDAM_COEF[k], opt.Ecrit, console) / 1000.0;
     }

@@ -72,7 +72,7 @@ std::vector<double> pair_column(const PairTable<double>& t, int s, int i, int N)
 
 void STOPTAB_SETUP(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, RunFiles& files,
                    Console& console) {
-  if (opt.DEDX_MODE == -1) read_srim_tables(opt, mat, stop, files, console);
+  if (opt.DEDX_MODE == StoppingSource::SRIM) read_srim_tables(opt, mat, stop, files, console);
 
   const int species = mat.NCOMP + 1;
   scat.NXS.resize(species, mat.NCOMP, "NXS");

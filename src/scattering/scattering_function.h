@@ -42,9 +42,9 @@ inline double f_burenkov(double x) {
   return 0.5 * x / (x * x);
 }
 
-// The function the run uses: IDSDT 0 is the LNS form, 1 the Burenkov et al form.
+// The function the run uses (IDSDT).
 inline double f_t12(const RUNOPT& opt, double x) {
-  return opt.IDSDT == 1 ? f_burenkov(x) : f_lns(opt, x);
+  return opt.IDSDT == ScatteringForm::Burenkov ? f_burenkov(x) : f_lns(opt, x);
 }
 
 // The two forms as function objects, so that a loop over many x can be

@@ -55,7 +55,7 @@ PairConstants pair_constants(const RUNOPT& opt, const MATERIAL& mat, double Zm, 
   // Screening length: 0.8853 a0 over the combination of the charges that the
   // form of f was fitted with.
   const double c0 = std::pow(k_screening_base, k_one_third);
-  if (opt.IDSDT == 1) {
+  if (opt.IDSDT == ScatteringForm::Burenkov) {
     pc.a = c0 * k_bohr_radius / std::pow(std::sqrt(pc.Zm) + std::sqrt(pc.Zt), k_two_thirds);
   } else {
     pc.a = c0 * k_bohr_radius / std::sqrt(std::pow(pc.Zm, k_two_thirds_low) + std::pow(pc.Zt, k_two_thirds_low));
@@ -116,7 +116,7 @@ CrossSectionRow row_with(const F& f, const PairConstants& pc, double E) {
 }  // namespace
 
 CrossSectionRow cross_section_row(const RUNOPT& opt, const PairConstants& pc, double E) {
-  if (opt.IDSDT == 1) return row_with(BurenkovFunction{}, pc, E);
+  if (opt.IDSDT == ScatteringForm::Burenkov) return row_with(BurenkovFunction{}, pc, E);
   return row_with(LnsFunction{&opt}, pc, E);
 }
 
@@ -133,7 +133,7 @@ std::string cross_section_header(const RUNOPT& opt, const PairConstants& pc, dou
   h += " 4 col: N0 * ( Int[ 0 to Ed  ]   T* sig(T)dt )  (units: MeV/cm)\n";
   h += " 5 col: N0 * ( Int[Ed to Tmax]   T* sig(T)dt )  (units: MeV/cm)\n";
   h += " 6 col:      ( Int[Ed to Tmax]   sig(T)dt    )  (units: barn  )\n";
-  if (opt.IDSDT == 1) {
+  if (opt.IDSDT == ScatteringForm::Burenkov) {
     fmt_burenkov.append(h, {});
   } else {
     fmt_lns.append(h, {opt.Lambda, opt.m, opt.q});
@@ -394,7 +394,7 @@ void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, OutputTextFile
       open_table(p.name);
       out.write(p.header);
       console.line("");
-      console.line(opt.IDSDT == 1 ? "            Burenkov F(t1/2) function" : "            LNS F(t1/2) function");
+      console.line(opt.IDSDT == ScatteringForm::Burenkov ? "            Burenkov F(t1/2) function" : "            LNS F(t1/2) function");
       console.line("");
       console.records(fmt_interaction({p.pc.Zm, p.pc.Am, p.pc.Zt, p.pc.At}));
       high = false;

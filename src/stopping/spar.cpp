@@ -78,15 +78,19 @@ Dedx0Result DEDX0(double E, double M, double Z, double Zsum, double n, const std
   }
 
   // Stopping number as a fit in X = ln(beta^2 / (beta_0^2 Zsum)), a low-Z
-  // and a high-Z form blended between Zsum = 3.34 and 12.95.
+  // and a high-Z form blended between Zsum = 3.34 and 12.95:
+  //   ln L_low = sum_j a_j X^j (j = 0..7),  ln L_high = sum_j b_j X^j (j = 0..4).
+  // The coefficients are the fits of the SPAR stopping code (Armstrong and
+  // Chandler, Oak Ridge, 1973), digits as that code carries them; they are
+  // dimensionless and reach the printed stopping tables.
   const double X = std::log(beta_e2 / (k_fine_structure_sq * Zsum));
-  static constexpr double a[8] = {0.3743715,    0.5266586,    -0.06837103, -0.004457574,
-                                  0.001837873,  0.0001219912, -2.23276e-05, -1.819954e-06};
-  static constexpr double b[5] = {0.4844536, 0.4763953, -0.0563392, 0.001143478, 0.0004774248};
+  static constexpr double a_low_Z[8] = {0.3743715,   0.5266586,    -0.06837103, -0.004457574,
+                                        0.001837873, 0.0001219912, -2.23276e-05, -1.819954e-06};
+  static constexpr double b_high_Z[5] = {0.4844536, 0.4763953, -0.0563392, 0.001143478, 0.0004774248};
   double sum_a = 0.0, sum_b = 0.0, Xj = 1.0;
   for (int j = 0; j < 8; ++j) {
-    sum_a += a[j] * Xj;
-    if (j < 5) sum_b += b[j] * Xj;
+    sum_a += a_low_Z[j] * Xj;
+    if (j < 5) sum_b += b_high_Z[j] * Xj;
     Xj *= X;
   }
   const double L_low = std::exp(sum_a);
@@ -106,7 +110,10 @@ Dedx0Result DEDX0(double E, double M, double Z, double Zsum, double n, const std
   if (beta >= 0.07 * Z23) return {std::max(Se, 1e-30), 0.0};
 
   // Slow heavy ion: effective charge, and the nuclear stopping on each
-  // component in the reduced energy epsilon of the pair.
+  // component in the reduced energy epsilon of the pair. The effective-charge
+  // factor 1 - exp(-125 beta Z^(-2/3)), the reduced-energy and length factors
+  // (32550, 1.96e-4) and the two branches of the reduced nuclear stopping
+  // (eps > 4 and below) are those of the SPAR code, digits as it has them.
   const double screen = 1.0 - std::exp(-125.0 * beta_e / Z23);
   Se = Se * (screen * screen);
   double Sn0 = 0.0;
@@ -183,7 +190,7 @@ SparStopping spar_stopping(const SparTarget& t, const SparSpecies& sp, double E,
 
 void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Console& console) {
   (void)console;
-  if (opt.DEDX_MODE == -1) return;
+  if (opt.DEDX_MODE == StoppingSource::SRIM) return;
   // Gases are refused. The threshold is the single-precision 0.01, and the
   // density is compared at that precision too, so that an input of 0.01
   // g/cm3 (whose single-precision value is the threshold) is refused.

@@ -54,10 +54,10 @@ void size_stopping_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop)
 void grid_stopping_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Console& console) {
   // In SRIM mode DEDXSPAR fills nothing, so there is nothing to keep: the SRIM
   // values go into freshly sized (zeroed) tables.
-  if (opt.DEDX_MODE == -1) stop.NMAX = 0;
+  if (opt.DEDX_MODE == StoppingSource::SRIM) stop.NMAX = 0;
   size_stopping_tables(opt, mat, stop);
   const int species = mat.NCOMP + 1;
-  if (opt.DEDX_MODE == -1) {
+  if (opt.DEDX_MODE == StoppingSource::SRIM) {
     for (int s = 1; s <= species; ++s) {
       const double* X = stop.ZE.row(s);
       const int N = stop.NSRIM[s];

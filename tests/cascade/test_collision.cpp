@@ -20,7 +20,7 @@ namespace {
 // Iron ions in a target of iron and carbon, LNS scattering function.
 struct Pair : ::testing::Test {
   void SetUp() override {
-    opt.IDSDT = 0;
+    opt.IDSDT_READ = 0;
     FT_PARAMS(opt);
     mat.Z1 = 26;
     mat.A1 = 55.845;

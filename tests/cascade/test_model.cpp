@@ -242,7 +242,7 @@ TEST(JointModes, HandOverAndItsNumber) {
     low.MD_A = 0.6;
     EXPECT_EQ(MD_HANDOVER(2, 60e-6, low, mat), 1);
   }
-  opt.ARC_MODE = 1;
+  opt.ARC_MODE = true;
   opt.Carc = 0.286;
   opt.Barc = -0.568;
   EXPECT_EQ(MD_HANDOVER(2, 0.02, opt, mat), static_cast<long long>(arc_dpa_of_tdam(Tdam, 40e-6, 0.286, -0.568) + 0.5));
@@ -261,7 +261,7 @@ namespace {
 class DrawOrder : public ::testing::Test {
  protected:
   void SetUp() override {
-    opt.IDSDT = 0;
+    opt.IDSDT_READ = 0;
     FT_PARAMS(opt);
     opt.par_st1 = 10.0;
     opt.par_st2 = 0.05;
@@ -345,7 +345,7 @@ TEST_F(DrawOrder, CollisionPartnerSamplerAzimuth) {
 TEST_F(DrawOrder, JointModeTestsReachingTheirExponential) {
   // Critical energies far below the energies in play: every test of the
   // smoothed transition draws, and each keeps the atom in BCA.
-  opt.JOINT_MODE = 1;
+  opt.JOINT_MODE = true;
   opt.PartMD = 0.03;
   opt.alphaS = 1.0 / (1.0 - std::log(0.03));
   opt.Ed = 40e-6;
@@ -450,7 +450,7 @@ TEST_F(History, JointModeWritesNoRecords) {
   orba::Run& r = iron();
   const RUNOPT saved = r.opt;
   const auto tcrit = r.mat.Tcrit;
-  r.opt.JOINT_MODE = 1;
+  r.opt.JOINT_MODE = true;
   r.opt.PartMD = 0.0;
   r.opt.Ed = 40e-6;
   r.opt.MD_A = 1.0;

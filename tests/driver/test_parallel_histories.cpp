@@ -114,7 +114,7 @@ class FailingHistory : public ::testing::Test {
     Console console(out, in);
     auto run = std::make_unique<orba::Run>(console, RunMode{true, threads, 5});
     orba::Run& r = *run;
-    r.opt.IDSDT = 0;
+    r.opt.IDSDT_READ = 0;
     FT_PARAMS(r.opt);
     r.opt.ieveprint = 1;
     testing::iron_carbon_target(r.mat, 0.8, 0.2, 1e-5, 2e4);

@@ -121,15 +121,15 @@ TEST(ArcDpa, ParametersBySource) {
   struct Case {
     int Z;
     double Carc, Barc, Ed;
-    int source;
+    ArcSource source;
   };
   const Case cases[] = {
-      {26, 0.286, -0.568, 40, 1},           // fitted to MD
-      {42, 0.46099, sp(-0.82F), 65, 0},     // systematics
-      {1, sp(0.43F), sp(-0.82F), 40, 0},    // defaults
-      {74, 0.119, -0.564, 70, 1},
-      {73, 0.72, sp(-0.82F), 90, 0},
-      {93, sp(0.43F), sp(-0.82F), 40, 0},
+      {26, 0.286, -0.568, 40, ArcSource::MD_fit},  // fitted to MD
+      {42, 0.46099, sp(-0.82F), 65, ArcSource::systematics},  // systematics
+      {1, sp(0.43F), sp(-0.82F), 40, ArcSource::systematics},  // defaults
+      {74, 0.119, -0.564, 70, ArcSource::MD_fit},
+      {73, 0.72, sp(-0.82F), 90, ArcSource::systematics},
+      {93, sp(0.43F), sp(-0.82F), 40, ArcSource::systematics},
   };
   for (const Case& c : cases) {
     const ArcParameters p = ARC_DPA_PARAMETERS(c.Z);

@@ -80,12 +80,12 @@ TEST_F(ReadInp, PlainBcaLog) {
                           "\n");
   EXPECT_EQ(r.console, " Wait a bit...\n");
   const RUNOPT& opt = r.run->opt;
-  EXPECT_EQ(opt.IDSDT, 0);
+  EXPECT_EQ(opt.IDSDT, ScatteringForm::LNS);
   EXPECT_EQ(opt.Lambda, 1.309000015258789);
   EXPECT_EQ(opt.m, 0.3333333432674408);
   EXPECT_EQ(opt.q, sp(0.6666667F));
-  EXPECT_EQ(opt.DEDX_MODE, 1);
-  EXPECT_EQ(opt.JOINT_MODE, 0);
+  EXPECT_EQ(opt.DEDX_MODE, StoppingSource::SPAR);
+  EXPECT_FALSE(opt.JOINT_MODE);
   EXPECT_EQ(r.run->mat.Tcrit[1], -1e6);
   EXPECT_EQ(r.run->mat.Tcrit[22], -1e6);
   EXPECT_EQ(r.run->mat.Ed[1], 40.0 * 9.999999974752427e-07);
@@ -102,9 +102,9 @@ TEST_F(ReadInp, JointMdLogWithTabulatedEcrit) {
                           "  0.10000000         500\n"
                           "\n");
   const RUNOPT& opt = r.run->opt;
-  EXPECT_EQ(opt.JOINT_MODE, 1);
-  EXPECT_EQ(opt.ARC_MODE, 0);
-  EXPECT_EQ(opt.ECRIT_GIVEN, 0);
+  EXPECT_TRUE(opt.JOINT_MODE);
+  EXPECT_FALSE(opt.ARC_MODE);
+  EXPECT_FALSE(opt.ECRIT_GIVEN);
   EXPECT_EQ(opt.Ecrit, 40.0);
   EXPECT_EQ(opt.PartMD, 0.029999999329447746);
   EXPECT_NEAR(opt.alphaS, 0.2218988, 5e-8);
@@ -121,7 +121,7 @@ TEST_F(ReadInp, JointMdLogWithEcritAndPartMdFromInput) {
                           " Input energies and MC numbers\n"
                           "  0.10000000         500\n"
                           "\n");
-  EXPECT_EQ(r.run->opt.ECRIT_GIVEN, 1);
+  EXPECT_TRUE(r.run->opt.ECRIT_GIVEN);
   EXPECT_EQ(r.run->opt.Ecrit, 30.0);
   EXPECT_EQ(r.run->mat.Ed[1], (sp(4e-5F) * 1e6) * sp(1e-6F));  // the table wins
 }
@@ -137,10 +137,10 @@ TEST_F(ReadInp, ArcDpaLogForTungstenWithoutEd) {
                           "  0.10000000         500\n"
                           "\n");
   const RUNOPT& opt = r.run->opt;
-  EXPECT_EQ(opt.ARC_MODE, 1);
+  EXPECT_TRUE(opt.ARC_MODE);
   EXPECT_EQ(opt.Carc, 0.119);
   EXPECT_EQ(opt.Barc, -0.564);
-  EXPECT_EQ(opt.ARC_SOURCE, 1);
+  EXPECT_EQ(opt.ARC_SOURCE, ArcSource::MD_fit);
   EXPECT_EQ(opt.Ecrit, 40.0);
   EXPECT_EQ(opt.Ed, 70.0 * sp(1e-6F));
 }
@@ -149,8 +149,8 @@ TEST_F(ReadInp, PartMdClampsAndSmoothingSwitch) {
   ReadResult r = read("0\n26 55.85\n7.874 1 arcdpa 0 250\n26 55.85 1 40\n\n1\n");
   EXPECT_EQ(r.run->opt.PartMD, 1.0);
   EXPECT_EQ(r.run->opt.alphaS, 1.0);
-  EXPECT_EQ(r.run->opt.ECRIT_GIVEN, 0);
-  EXPECT_EQ(r.run->opt.ARC_MODE, 1);
+  EXPECT_FALSE(r.run->opt.ECRIT_GIVEN);
+  EXPECT_TRUE(r.run->opt.ARC_MODE);
   EXPECT_NE(r.inform.find(" Part ofarc events at T=Tcrit =   100.00     %\n"
                           " alphaS (see Subr. Smoothtransition) =   1.0000    \n"),
             std::string::npos)
@@ -159,7 +159,7 @@ TEST_F(ReadInp, PartMdClampsAndSmoothingSwitch) {
   r = read("0\n26 55.85\n7.874 1 arc-dpa -3 -5\n26 55.85 1 40\n\n1\n");
   EXPECT_EQ(r.run->opt.PartMD, 0.0);
   EXPECT_NEAR(r.run->opt.alphaS, 0.2218988, 5e-8);
-  EXPECT_EQ(r.run->opt.ECRIT_GIVEN, 0);
+  EXPECT_FALSE(r.run->opt.ECRIT_GIVEN);
   EXPECT_NE(r.inform.find(" Part ofarc events at T=Tcrit =   0.0000     %\n"
                           " no smoothing for transition to BCA at T=Tcrit as it was in ORBA-2004\n"),
             std::string::npos)
@@ -195,14 +195,15 @@ TEST_F(ReadInp, ElementNumberOfTheJointLookup) {
 TEST_F(ReadInp, OptionLineDefaultsAndVariants) {
   struct Case {
     const char* line1;
-    int IDSDT, IDSDT_READ, ieveprint, keytpka, maxplay;
+    ScatteringForm IDSDT;
+    int IDSDT_READ, ieveprint, keytpka, maxplay;
     double par_st1, par_st2, Lambda;
   };
   const Case cases[] = {
-      {"", 0, 0, 0, 1, 500000, 0.1, 0.05, sp(1.309F)},
-      {"10", 0, 10, 0, 1, 500000, 0.1, 0.05, sp(1.309F)},
-      {"15 0.2 0.3 1 -1", 0, 15, 1, -1, -500000, 0.2, 0.3, sp(3.35F)},
-      {"1 0 0 2 -2", 1, 1, 2, -2, 500000, 0.1, 0.05, 0.0},
+      {"", ScatteringForm::LNS, 0, 0, 1, 500000, 0.1, 0.05, sp(1.309F)},
+      {"10", ScatteringForm::LNS, 10, 0, 1, 500000, 0.1, 0.05, sp(1.309F)},
+      {"15 0.2 0.3 1 -1", ScatteringForm::LNS, 15, 1, -1, -500000, 0.2, 0.3, sp(3.35F)},
+      {"1 0 0 2 -2", ScatteringForm::Burenkov, 1, 2, -2, 500000, 0.1, 0.05, 0.0},
   };
   for (const Case& c : cases) {
     const ReadResult r = read(std::string(c.line1) + "\n26 55.85\n7.874 1\n26 55.85 1 40\n\n1\n");
@@ -236,7 +237,7 @@ TEST_F(ReadInp, SrimFileNames) {
   // Tabs separate the words as blanks do.
   const ReadResult r =
       read("0\n1 1.008\th_in_target.txt\n2.0 2\n6 12 1 25 c_in_target.txt\n8\t16 1 28\to_in_target.txt\n\n1\n");
-  EXPECT_EQ(r.run->opt.DEDX_MODE, -1);
+  EXPECT_EQ(r.run->opt.DEDX_MODE, StoppingSource::SRIM);
   EXPECT_EQ(r.run->opt.STOPFILE[1], "h_in_target.txt");
   EXPECT_EQ(r.run->opt.STOPFILE[2], "c_in_target.txt");
   EXPECT_EQ(r.run->opt.STOPFILE[3], "o_in_target.txt");

@@ -29,7 +29,7 @@ class Report : public ::testing::Test {
     mat.Aeff = 55.845;
     mat.n0 = 8.49e22;
     fill_pair_constants(mat);
-    opt.DEDX_MODE = 1;
+    opt.DEDX_MODE = StoppingSource::SPAR;
     opt.maxplay = 500000;
     stop.RNG.resize(2, NMAX);
     scat.XG2.resize(2, 1, NMAX);
@@ -92,10 +92,10 @@ TEST_F(Report, CutShareAboveFivePercentWarns) {
 }
 
 TEST_F(Report, JointModesSayOnceThatThereAreNoProfiles) {
-  opt.JOINT_MODE = 1;
-  opt.ARC_MODE = 1;
+  opt.JOINT_MODE = true;
+  opt.ARC_MODE = true;
   opt.Ed = 70e-6;
-  opt.PROFILES_ON = 1;
+  opt.PROFILES_ON = true;
   ENERGY_REPORT(E0, 2, opt, mat, stop, scat, *res, files);
   ENERGY_REPORT(E0, 2, opt, mat, stop, scat, *res, files);
   files.main_out.close();

@@ -46,7 +46,7 @@ class StopTables : public ::testing::Test {
       m.Z[i] = 26;
       m.A[i] = 55.85;
     }
-    run_->opt.DEDX_MODE = 1;
+    run_->opt.DEDX_MODE = StoppingSource::SPAR;
     run_->scat.SLFILE.resize(ncomp + 1, ncomp);
     for (int s = 1; s <= ncomp + 1; ++s) {
       for (int i = 1; i <= ncomp; ++i) run_->scat.SLFILE(s, i) = "pair" + std::to_string(s) + std::to_string(i);
@@ -171,7 +171,7 @@ TEST_F(StopTables, Failures) {
 
 TEST_F(StopTables, MissingSrimFile) {
   setup();
-  run_->opt.DEDX_MODE = -1;
+  run_->opt.DEDX_MODE = StoppingSource::SRIM;
   run_->opt.STOPFILE[1] = "h_in_fe.srim";
   EXPECT_EQ(stop_lines(), (std::vector<std::string>{"", "", std::string(30, ' ') + "E  R  R  O  R", "", "",
                                                     " There are NO input file from SRIM (Ziegler) code ", "", "",

@@ -11,7 +11,6 @@ namespace {
 
 RUNOPT lns_options(int idsdt) {
   RUNOPT opt;
-  opt.IDSDT = idsdt;
   opt.IDSDT_READ = idsdt;
   FT_PARAMS(opt);
   return opt;
@@ -65,7 +64,7 @@ TEST(ScatteringFunction, BurenkovFormTakesItsParametersByTheRangeOfX) {
       {40.0, 0, 0.4563, 0, 0.3}, {40.000001, 0, 0.5, 0, 0}, {1e6, 0, 0.5, 0, 0},
   };
   RUNOPT opt;
-  opt.IDSDT = 1;
+  opt.IDSDT = ScatteringForm::Burenkov;
   for (const Case& c : cases) {
     const double ref = c.A * std::pow(c.x, c.e / 2.0) * (c.x + c.B) / ((c.x + c.C) * (c.x + c.C));
     EXPECT_NEAR(f_burenkov(c.x) / ref, 1.0, 1e-14) << c.x;

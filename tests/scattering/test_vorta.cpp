@@ -30,7 +30,6 @@ using testing::TempDir;
 
 RUNOPT options(int idsdt, double Tlim = 5200.0) {
   RUNOPT opt;
-  opt.IDSDT = idsdt;
   opt.IDSDT_READ = idsdt;
   FT_PARAMS(opt);
   opt.Tlim = Tlim;
@@ -147,7 +146,7 @@ double reference_integral(const G& g, double lo, double hi, std::vector<double> 
 }
 
 CrossSectionRow reference_row(const RUNOPT& opt, const PairConstants& pc, double E) {
-  const auto f = [&](double x) { return opt.IDSDT == 1 ? burenkov_f(x) : lns_f(opt, x); };
+  const auto f = [&](double x) { return opt.IDSDT == ScatteringForm::Burenkov ? burenkov_f(x) : lns_f(opt, x); };
   const double eps = E / pc.EL;
   const double K = pc.gamma * pc.EL / eps;  // MeV: T = K x^2, T(eps) = gamma E
   const double xd = std::sqrt(pc.Ed / K);

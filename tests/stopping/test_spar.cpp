@@ -402,7 +402,7 @@ TEST_F(SparRun, GaseousTargetsAreRefused) {
 }
 
 TEST_F(SparRun, SrimModeReturnsAtOnce) {
-  opt_.DEDX_MODE = -1;
+  opt_.DEDX_MODE = StoppingSource::SRIM;
   const MATERIAL gas = make_material(1, 1.008, {{18, 39.948, 1}}, 0.001);
   run(gas, 100);   // no gas check either
   EXPECT_EQ(stop_.STG(1, 50), 0.0);

@@ -141,7 +141,7 @@ Reference reference(const std::string& input_text) {
   Console console(out, in);
   auto run = std::make_unique<Run>(console);
   READ_INP("input", run->opt, run->mat, run->en, run->files, console);
-  run->opt.DEDX_MODE = 1;
+  run->opt.DEDX_MODE = StoppingSource::SPAR;
   RUN_HEADER(run->opt, run->mat, run->en, run->files, console);
   Reference r;
   r.opt = run->opt;
@@ -163,7 +163,7 @@ struct ReadBack {
 
 ReadBack read_back(const std::string& path, int s, const Reference& ref) {
   RUNOPT opt = ref.opt;
-  opt.DEDX_MODE = -1;
+  opt.DEDX_MODE = StoppingSource::SRIM;
   RunFiles files;
   std::ostringstream out;
   std::istringstream keys;

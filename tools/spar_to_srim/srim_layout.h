@@ -346,8 +346,8 @@ inline Conversion convert(const std::string& input, const std::filesystem::path&
     ScratchFolder scratch;
     auto run = std::make_unique<Run>(console);  // its files close before the folder goes
     READ_INP(input_path.string(), run->opt, run->mat, run->en, run->files, console);
-    const bool named = run->opt.DEDX_MODE == -1;
-    run->opt.DEDX_MODE = 1;  // SPAR: the run header then takes the mean ionisation energies
+    const bool named = run->opt.DEDX_MODE == StoppingSource::SRIM;
+    run->opt.DEDX_MODE = StoppingSource::SPAR;  // SPAR: the run header then takes the mean ionisation energies
     RUN_HEADER(run->opt, run->mat, run->en, run->files, console);
     const MATERIAL& mat = run->mat;
     STOPTAB& stop = run->stop;
