@@ -4,40 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal.h"
 #include "common/fortran_format.h"
 #include "common/run.h"
-#include "common/sp.h"
-#include "damage/damage_functions.h"
 #include "report/text_plot.h"
-#include "stopping/energy_grid.h"
 
 namespace orba {
 namespace {
 
-// The numbered quantities of one energy.
-struct Quantities {
-  double nrt = 0.0;       // (1)
-  double lfp = 0.0;       // (2)
-  double lint = 0.0;      // (3)
-  double fp = 0.0;        // (4)
-  double pure = 0.0;      // (5)
-  double xs_lind = 0.0;   // (6), barn
-  double xs_dc = 0.0;     // (7), barn
-  double tdam = 0.0;      // (8), keV
-  double arc = 0.0;       // (9)
-  double err_lfp = 0.0, err_fp = 0.0, err_dc = 0.0;   // %
-  double tmean_vac = 0.0, tplay_vac = 0.0;
-};
-
-// The relative error (%) of a mean from the sum of squares of its history
-// totals; 100 when the mean is 0.
-double relative_error(double squares, double mean, double NHH) {
-  if (mean == 0.0 || NHH <= 0.0) return 100.0;
-  return 100.0 * SQRT_GUARDED((squares / NHH - mean * mean) / NHH) / mean;
-}
-
-void write_profile(const char* title, const double* ZBIN, double* P, int n, double Y, double scale, std::string& out) {
+void write_profile(const char* title, const double* ZBIN, const double* P, int n, double Y, double scale,
+                   std::string& out) {
   static const FortranFormat f_title("(/,A)");
   static const FortranFormat f_units("(' [Z]=cm, [D]=(dpa), result is normalized on primary ','ion fluence 1/cm**2')");
   static const FortranFormat f_sum("(' Sum(Y)=',1P,D13.5,' dpa','    (unnormalized)= ',G12.5,/)");
@@ -49,69 +24,10 @@ void write_profile(const char* title, const double* ZBIN, double* P, int n, doub
 
 }  // namespace
 
-void ENERGY_REPORT(double E0, int NHH, RUNOPT& opt, const MATERIAL& mat, const STOPTAB& stop,
-                   const SCATTAB& scat, RESULTS& res, RunFiles& files) {
-  const bool joint = opt.JOINT_MODE;
-  const bool arc = opt.ARC_MODE;
-  const bool multi = mat.NCOMP > 1;
-  const double nh = static_cast<double>(NHH);
-  // Means per history; nothing to divide when no history ran.
-  auto per_history = [&](double v) { return NHH > 0 ? v / nh : 0.0; };
-
-  const int je = JE(E0);
-  if (je <= 0 || je > NMAX) FATAL_CHECK(" JE ", 11111);
-  const double R = stop.RNG(1, je);
-
-  // Normalisation and totals.
-  Quantities q;
-  for (int k = 1; k <= NBIN; ++k) {
-    res.VLFP[k] = per_history(res.VLFP[k]);
-    res.VTMEAN[k] = per_history(res.VTMEAN[k]);
-    res.VTPLAY[k] = per_history(res.VTPLAY[k]);
-  }
-  res.TMEANSUM = per_history(res.TMEANSUM);
-  res.TPLAYSUM = per_history(res.TPLAYSUM);
-  res.PATHSUM = per_history(res.PATHSUM);
-  res.NDTHIN = per_history(res.NDTHIN);
-  for (int k = 1; k <= NBIN; ++k) {
-    q.lfp += res.VLFP[k];
-    q.tmean_vac += res.VTMEAN[k];
-    q.tplay_vac += res.VTPLAY[k];
-    q.lint += res.VLINT[k];
-    q.fp += per_history(static_cast<double>(res.NFP[k]));
-  }
-  q.err_lfp = relative_error(res.SQLFP[NBIN], q.lfp, nh);
-  q.err_fp = relative_error(res.SQNFP[NBIN], q.fp, nh);
-
-  // Predictions.
-  for (int j = 1; j <= mat.NCOMP; ++j) {
-    double last = 0.0;
-    q.nrt += mat.c[j] * (joint ? NRT_ED(mat, opt, 1, E0, last) : NRT_COMPONENT(mat, 1, j, E0, last));
-    q.tdam += mat.c[j] * last;
-  }
-  if (arc) q.arc = ARC_DPA_NUMBER(mat, opt, 1, E0);
-  if (multi) {
-    for (int j = 1; j <= mat.NCOMP; ++j) {
-      const TdamCoef c = LINDHARD_COEF(mat.Z1, mat.Z[j], mat.A1, mat.A[j]);
-      q.pure += mat.c[j] * NRT_PURE(mat.Ed[j], c.c_lin, c.c_34, c.c_16, E0);
-    }
-  }
-
-  // Displacement cross-sections, barn.
-  const double to_barn = sp(1e24F);
-  std::vector<FmtArg> components;
-  double weighted = 0.0;
-  for (int j = 1; j <= mat.NCOMP; ++j) {
-    weighted += mat.c[j] * scat.XG2(1, j, je) / mat.n0;
-    components.emplace_back(scat.XG2(1, j, je) / (mat.n0 * sp(1e-24F)));
-  }
-  q.xs_lind = to_barn * weighted;
-  q.xs_dc = res.DTHIN > 0.0 ? to_barn * res.NDTHIN / (res.DTHIN * mat.n0) : 0.0;
-  q.err_dc = q.xs_dc == 0.0 || res.NDTHIN == 0.0 ? 100.0
-                                                  : 100.0 * SQRT_GUARDED((res.SQTHIN / nh - res.NDTHIN * res.NDTHIN) / nh) /
-                                                        res.NDTHIN;
-  auto ratio = [&](double v) { return RATIO_GUARDED(v, q.nrt); };
-  const double cut = res.NTPKA == 0 ? 0.0 : 100.0 * static_cast<double>(res.NTCUT) / static_cast<double>(res.NTPKA);
+void write_energy_report(const EnergyResult& q, const RUNOPT& opt, RunFiles& files) {
+  const bool joint = q.joint, arc = q.arc, multi = q.multi;
+  const double E0 = q.E0;
+  auto ratio = [&](double v) { return q.per_nrt(v); };
 
   // The block of the main report.
   static const FortranFormat f_rule78("(78('*'))");
@@ -167,7 +83,7 @@ void ENERGY_REPORT(double E0, int NHH, RUNOPT& opt, const MATERIAL& mat, const S
   } else {
     (arc ? f_rule_arc : f_rule_md).append(r, {});
   }
-  f_energy.append(r, {E0, NHH});
+  f_energy.append(r, {E0, q.NHH});
   r += " " + std::string(29, ' ') + "                           error %      /NRT \n";
   if (joint) {
     f_nrtj.append(r, {opt.Ed * 1e6, q.nrt, 1.0});
@@ -187,6 +103,8 @@ void ENERGY_REPORT(double E0, int NHH, RUNOPT& opt, const MATERIAL& mat, const S
   }
   if (multi) {
     f_xsw.append(r, {q.xs_lind});
+    std::vector<FmtArg> components;
+    for (double x : q.xs_components) components.emplace_back(x);
     f_comp.append(r, components);
   } else {
     f_xsi.append(r, {q.xs_lind});
@@ -198,23 +116,25 @@ void ENERGY_REPORT(double E0, int NHH, RUNOPT& opt, const MATERIAL& mat, const S
   if (!multi) {
     f_tdam.append(r, {q.tdam});
     if (arc) {
-      f_arc.append(r, {q.arc, ratio(q.arc)});
+      f_arc.append(r, {q.arc_number, ratio(q.arc_number)});
     } else {
       r += "\n";
     }
   }
-  if (!joint) f_tm.append(r, {res.TMEANSUM, res.TPLAYSUM});
+  if (!joint) f_tm.append(r, {q.Tmean, q.Tplay});
   const bool srim = opt.DEDX_MODE == StoppingSource::SRIM, spar = opt.DEDX_MODE == StoppingSource::SPAR;
+  const double R = q.range;
   if (!joint && srim) {
-    f_path_srim.append(r, {R, res.PATHSUM, R > 0.0 ? 100.0 * std::fabs(R - res.PATHSUM) / R : 0.0});
+    f_path_srim.append(r, {R, q.path, R > 0.0 ? 100.0 * std::fabs(R - q.path) / R : 0.0});
   } else if (!joint && spar) {
-    f_path_spar.append(r, {R, res.PATHSUM});
+    f_path_spar.append(r, {R, q.path});
   } else if (joint && srim) {
     f_path_srim_j.append(r, {R});
   } else if (joint && spar) {
     f_path_spar_j.append(r, {R});
   }
-  f_interrupted.append(r, {res.NINTERR});
+  f_interrupted.append(r, {q.interrupted});
+  const double cut = q.cut_percent;
   if (opt.maxplay > 1) {
     f_cut.append(r, {cut, opt.maxplay});
   } else if (opt.maxplay < 0) {
@@ -225,37 +145,17 @@ void ENERGY_REPORT(double E0, int NHH, RUNOPT& opt, const MATERIAL& mat, const S
   // Depth profiles, in dpa per unit fluence.
   if (joint && opt.PROFILES_ON) {
     (arc ? f_no_arc : f_no_md).append(r, {});
-    opt.PROFILES_ON = false;
-  } else if (!joint && opt.PROFILES_ON) {
-    const double scale = mat.n0 * res.DZ;
-    double YL = 0.0, YD = 0.0;
-    int last = 0;
-    for (int k = 1; k <= NDEPTH; ++k) {
-      res.PRLFP[k] = NHH > 0 && scale > 0.0 ? res.PRLFP[k] / (nh * scale) : 0.0;
-      res.PRDC[k] = NHH > 0 && scale > 0.0 ? res.PRDC[k] / (nh * scale) : 0.0;
-      YL += res.PRLFP[k];
-      YD += res.PRDC[k];
-      if (res.PRLFP[k] != 0.0) last = k;
-    }
-    const int n = last == 0 ? NDEPTH : (last <= NDEPTH - 2 ? last + 2 : last);
-    res.PRLFP[1] = 0.0;
-    write_profile(" Profile of damage from Lindhard dS/dx (free path )", res.ZBIN.data(), res.PRLFP.data(), n, YL,
-                  scale, r);
-    write_profile(" Profile of damage from direct counting            ", res.ZBIN.data(), res.PRDC.data(), n, YD,
-                  scale, r);
+  } else if (q.profiles) {
+    write_profile(" Profile of damage from Lindhard dS/dx (free path )", q.depth.data(), q.lindhard.data(),
+                  q.n_profile, q.sum_lindhard, q.profile_scale, r);
+    write_profile(" Profile of damage from direct counting            ", q.depth.data(), q.direct.data(),
+                  q.n_profile, q.sum_direct, q.profile_scale, r);
   }
 
   // Vacancies at lower primary energies, from the same histories.
   if (!joint) {
     f_table_head.append(r, {});
-    double s2 = 0.0, s3 = 0.0, s4 = 0.0;
-    for (int k = 1; k <= res.NEBIN + 1; ++k) {
-      s2 += res.VLFP[k];
-      s3 += res.VLINT[k];
-      s4 += per_history(static_cast<double>(res.NFP[k]));
-      const double centre = k == 1 ? 0.5 * res.EBIN[1] : 0.5 * (res.EBIN[k - 1] + res.EBIN[k]);
-      f_table_row.append(r, {centre, s2, s3, s4});
-    }
+    for (const EnergyResult::LowerEnergy& row : q.lower) f_table_row.append(r, {row.E, row.lfp, row.lint, row.fp});
   }
   r += " \n \n";
   files.main_out.write(r);
@@ -275,9 +175,18 @@ void ENERGY_REPORT(double E0, int NHH, RUNOPT& opt, const MATERIAL& mat, const S
     files.table2.write(f2s({E0, q.nrt, lfp2, q.lint, q.fp, 0.0, q.xs_lind, dc7, q.tdam}));
     files.table3.write(f3s({E0, ratio(q.fp), q.fp, q.nrt, q.tdam}));
   } else {
-    files.table2.write(f2a({E0, q.nrt, lfp2, q.lint, q.fp, 0.0, q.xs_lind, dc7, q.tdam, q.arc}));
-    files.table3.write(f3a({E0, ratio(q.fp), q.fp, q.nrt, q.tdam, ratio(q.arc), q.arc}));
+    files.table2.write(f2a({E0, q.nrt, lfp2, q.lint, q.fp, 0.0, q.xs_lind, dc7, q.tdam, q.arc_number}));
+    files.table3.write(f3a({E0, ratio(q.fp), q.fp, q.nrt, q.tdam, ratio(q.arc_number), q.arc_number}));
   }
+}
+
+EnergyResult ENERGY_REPORT(double E0, int NHH, RUNOPT& opt, const MATERIAL& mat, const STOPTAB& stop,
+                           const SCATTAB& scat, const RESULTS& res, RunFiles& files) {
+  EnergyResult q = energy_result(E0, NHH, opt, mat, stop, scat, res);
+  write_energy_report(q, opt, files);
+  // The joint modes say once, at the first energy, that they have no profiles.
+  if (q.joint) opt.PROFILES_ON = false;
+  return q;
 }
 
 }  // namespace orba

@@ -229,7 +229,7 @@ double TCRIT_SEARCH(const MATERIAL::TdamCoef& coef, double Ecrit, Console& conso
   return X;
 }
 
-void RUN_HEADER(RUNOPT& opt, MATERIAL& mat, ENERGIES& en, RunFiles& files, Console& console) {
+void complete_material(const RUNOPT& opt, MATERIAL& mat, ENERGIES& en, Console& console) {
   complete_elements(opt, mat);
   effective_medium(mat);
   cut_energy_list(mat, en);
@@ -239,7 +239,14 @@ void RUN_HEADER(RUNOPT& opt, MATERIAL& mat, ENERGIES& en, RunFiles& files, Conso
       mat.Tcrit[k] = TCRIT_SEARCH(mat.TDAM_COEF[k], opt.Ecrit, console) / 1000.0;
     }
   }
+}
 
+void RUN_HEADER(RUNOPT& opt, MATERIAL& mat, ENERGIES& en, RunFiles& files, Console& console) {
+  complete_material(opt, mat, en, console);
+  write_run_header(opt, mat, files);
+}
+
+void write_run_header(const RUNOPT& opt, const MATERIAL& mat, RunFiles& files) {
   open_report_file(files.main_out, opt.OUTNAME1);
   write_main_header(opt, mat, files.main_out);
 

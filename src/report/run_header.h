@@ -12,6 +12,13 @@ struct RunFiles;
 
 void RUN_HEADER(RUNOPT& opt, MATERIAL& mat, ENERGIES& en, RunFiles& files, Console& console);
 
+// The two halves of RUN_HEADER. complete_material computes: it completes the
+// material, cuts the energy list and fills the coefficients and the critical
+// energies. write_run_header writes: it opens the main report and the events
+// file and writes their headers and the material table of inform.txt.
+void complete_material(const RUNOPT& opt, MATERIAL& mat, ENERGIES& en, Console& console);
+void write_run_header(const RUNOPT& opt, const MATERIAL& mat, RunFiles& files);
+
 // TDAM_COEF of every species in the effective medium, and the pair constants
 // ALPHA2 and ELIND of every species on every component.
 void fill_pair_constants(MATERIAL& mat);
