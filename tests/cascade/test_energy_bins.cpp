@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/fatal.h"
+#include "support/fatal_stop.h"
 
 namespace orba {
 namespace {
@@ -60,22 +61,16 @@ TEST_F(Bins, IndicatorAgreesWithASearchFromTheFirstBin) {
 }
 
 TEST_F(Bins, IndicatorErrors) {
-  try {
-    INDICATOR(1, 4.1, -1, *res_);
-    FAIL();
-  } catch (const FatalStop& stop) {
-    ASSERT_EQ(stop.lines.size(), 3U);
-    EXPECT_EQ(stop.lines[0].substr(0, 36), " SUBR. INDICATOR   T SEEMS STRANGE =");
-    EXPECT_EQ(stop.lines[1], "         ???   IDE ");
-    EXPECT_EQ(stop.lines[2], " ERROR !!!          number=      0");
-  }
+  const FatalStop strange = testing::stop_of([&] { INDICATOR(1, 4.1, -1, *res_); }, "INDICATOR(1, 4.1, -1)");
+  ASSERT_EQ(strange.lines.size(), 3U);
+  EXPECT_EQ(strange.lines[0].substr(0, 36), " SUBR. INDICATOR   T SEEMS STRANGE =");
+  EXPECT_EQ(strange.lines[1], "         ???   IDE ");
+  EXPECT_EQ(strange.lines[2], " ERROR !!!          number=      0");
   for (int bad : {0, 406}) {
-    try {
-      INDICATOR(3, 1.0, bad, *res_);
-      FAIL();
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.lines[0].substr(0, 39), " SUBR. INDICATOR:   E R R O R !   IDE =");
-    }
+    SCOPED_TRACE(bad);
+    const FatalStop stop = testing::stop_of([&] { INDICATOR(3, 1.0, bad, *res_); }, "INDICATOR(3, 1.0, bad)");
+    ASSERT_FALSE(stop.lines.empty());
+    EXPECT_EQ(stop.lines[0].substr(0, 39), " SUBR. INDICATOR:   E R R O R !   IDE =");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/fatal.h"
+#include "support/fatal_stop.h"
 
 namespace orba {
 namespace {
@@ -38,15 +39,11 @@ TEST(RecoilStore, CapacityAndOverflow) {
   auto store = std::make_unique<RECSTORE>();
   for (int i = 1; i <= NATOM_MAX; ++i) push_recoil(*store, entry(i));
   EXPECT_EQ(store->NATOM, 50003);
-  try {
-    push_recoil(*store, entry(0));
-    FAIL();
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.lines, (std::vector<std::string>{" Dimension of ATOM(),.. is not sufficient !",
-                                                    " Check COMMON/RECSTORE/  in the code      !",
-                                                    "         ???   ATOM", " ERROR !!!          number=  50003"}));
-    EXPECT_EQ(stop.prompt, "                       press <Enter>...");
-  }
+  const FatalStop stop = testing::stop_of([&] { push_recoil(*store, entry(0)); }, "push_recoil on a full store");
+  EXPECT_EQ(stop.lines, (std::vector<std::string>{" Dimension of ATOM(),.. is not sufficient !",
+                                                  " Check COMMON/RECSTORE/  in the code      !",
+                                                  "         ???   ATOM", " ERROR !!!          number=  50003"}));
+  EXPECT_EQ(stop.prompt, "                       press <Enter>...");
   clear_recoils(*store);
   EXPECT_EQ(store->NATOM, 0);
   EXPECT_EQ(store->ATOM[50003].ID, 0.0);

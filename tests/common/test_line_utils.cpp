@@ -7,6 +7,7 @@
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/text_file.h"
+#include "support/fatal_stop.h"
 #include "support/temp_run.h"
 
 namespace orba {
@@ -50,25 +51,18 @@ TEST(LineUtils, GetWord) {
 
 TEST(LineUtils, SplitWordsStopsWhenAWordReachesColumn500OrNoWordIsLeft) {
   std::string ends_at_500 = line_image("a " + std::string(498, 'w'));
-  try {
-    GET_WORD(ends_at_500, 2);
-    FAIL() << "no stop";
-  } catch (const FatalStop& stop) {
-    ASSERT_EQ(stop.lines.size(), 2U);
-    EXPECT_EQ(stop.lines[0], "         ???   lewo");
-    EXPECT_EQ(stop.lines[1], " ERROR !!!          number=   3001");
-    EXPECT_EQ(stop.prompt, "                       press <Enter>...");
-  }
+  const FatalStop at_500 = testing::stop_of([&] { GET_WORD(ends_at_500, 2); }, "GET_WORD(ends_at_500, 2)");
+  ASSERT_EQ(at_500.lines.size(), 2U);
+  EXPECT_EQ(at_500.lines[0], "         ???   lewo");
+  EXPECT_EQ(at_500.lines[1], " ERROR !!!          number=   3001");
+  EXPECT_EQ(at_500.prompt, "                       press <Enter>...");
   // The first word is still taken when the last one reaches column 500.
   EXPECT_EQ(GET_WORD(ends_at_500, 1).word(), "a");
 
   std::string blank = line_image("one");
-  try {
-    SPLIT_WORDS(blank, 2);
-    FAIL() << "no stop";
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.lines[1], " ERROR !!!          number=   3000");
-  }
+  const FatalStop no_word = testing::stop_of([&] { SPLIT_WORDS(blank, 2); }, "SPLIT_WORDS(blank, 2)");
+  ASSERT_GE(no_word.lines.size(), 2U);
+  EXPECT_EQ(no_word.lines[1], " ERROR !!!          number=   3000");
 }
 
 TEST(LineUtils, StripCommentAndLength) {

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <source_location>
 #include <string>
 
 #include "common/fatal.h"
+#include "support/fatal_stop.h"
 
 namespace orba {
 namespace {
@@ -17,18 +19,15 @@ struct Cell {
   int v = 0;
 };
 
-// The single message line of the stop an access makes, or "" if none.
+// The single message line of the stop an access must make: an index stop has
+// one line, no prompt and no wait.
 template <class Access>
-std::string stop_line(Access access) {
-  try {
-    access();
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.lines.size(), 1u);
-    EXPECT_EQ(stop.prompt, "");
-    EXPECT_FALSE(stop.wait);
-    return stop.lines.empty() ? std::string() : stop.lines[0];
-  }
-  return "";
+std::string stop_line(Access access, std::source_location where = std::source_location::current()) {
+  const FatalStop stop = testing::stop_of(access, "an access outside the table", where);
+  EXPECT_EQ(stop.lines.size(), 1u);
+  EXPECT_EQ(stop.prompt, "");
+  EXPECT_FALSE(stop.wait);
+  return stop.lines.empty() ? std::string() : stop.lines[0];
 }
 
 TEST(TableIndexChecks, Table2StopsNamingTheTableTheIndexAndItsRange) {
@@ -40,7 +39,7 @@ TEST(TableIndexChecks, Table2StopsNamingTheTableTheIndexAndItsRange) {
   t(3, 10002).v = 2;
   EXPECT_EQ(t.row(3)[10002].v, 2);
   EXPECT_EQ(t.row(1)[1].v, 1);
-  EXPECT_EQ(stop_line([&] { t(2, 5000).v = 3; }), "");
+  EXPECT_NO_THROW(t(2, 5000).v = 3);
 
   EXPECT_EQ(stop_line([&] { t(3, 10003).v = 0; }),
             " Table index out of range: STG (3 x 10002), column = 10003, allowed 1..10002");

@@ -10,25 +10,14 @@
 
 #include "common/checksum.h"
 #include "common/fatal.h"
+#include "support/fatal_stop.h"
 #include "support/temp_run.h"
 
 namespace orba {
 namespace {
 
+using testing::stop_of;
 using testing::TempDir;
-
-// The lines of the stop that `action` makes, or a failure when it makes none.
-template <class F>
-std::vector<std::string> stop_of(F&& action) {
-  try {
-    action();
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.prompt, PROMPT_ANY_KEY);
-    return stop.lines;
-  }
-  ADD_FAILURE() << "no fatal stop";
-  return {};
-}
 
 // A file name that stands for a full disk: a link to /dev/full, which takes
 // no byte and answers every write with "No space left on device".
@@ -52,12 +41,14 @@ TEST(OutputTextFile, AFullDiskStopsTheRunNamingTheFileAndTheReason) {
     if (!full_disk_at("output.001")) GTEST_SKIP() << "no /dev/full";
     OutputTextFile f;
     ASSERT_TRUE(f.open("output.001"));
-    EXPECT_EQ(stop_of([&] {
-                f.write(std::string(c.bytes, 'x'));
-                f.close();
-              }),
-              std::vector<std::string>{" File output.001 cannot be written: " + k_full})
-        << c.what;
+    const FatalStop stop = stop_of(
+        [&] {
+          f.write(std::string(c.bytes, 'x'));
+          f.close();
+        },
+        c.what);
+    EXPECT_EQ(stop.lines, std::vector<std::string>{" File output.001 cannot be written: " + k_full}) << c.what;
+    EXPECT_EQ(stop.prompt, PROMPT_ANY_KEY) << c.what;
     // The failed file is closed: closing it again is quiet.
     EXPECT_FALSE(f.is_open()) << c.what;
     f.close();
@@ -103,11 +94,12 @@ TEST(OutputTextFile, AStagedFileThatCannotBeWrittenLeavesNothingUnderItsName) {
   if (!full_disk_at("table.part")) GTEST_SKIP() << "no /dev/full";
   OutputTextFile f;
   ASSERT_TRUE(f.open_staged("table"));
-  EXPECT_EQ(stop_of([&] {
-              f.write(std::string(5000, 'x'));
-              f.close();
-            }),
-            std::vector<std::string>{" File table cannot be written: " + k_full});
+  const FatalStop stop = stop_of([&] {
+    f.write(std::string(5000, 'x'));
+    f.close();
+  });
+  EXPECT_EQ(stop.lines, std::vector<std::string>{" File table cannot be written: " + k_full});
+  EXPECT_EQ(stop.prompt, PROMPT_ANY_KEY);
   EXPECT_FALSE(TempDir::exists("table"));
   EXPECT_FALSE(std::filesystem::is_symlink("table.part"));
 }

@@ -19,12 +19,14 @@
 #include "input/read_inp.h"
 #include "report/run_header.h"
 #include "stopping/energy_grid.h"
+#include "support/fatal_stop.h"
 #include "support/iron_carbon_target.h"
 #include "support/temp_run.h"
 
 namespace orba {
 namespace {
 
+using testing::stop_of;
 using testing::TempDir;
 
 // A run in the current folder with cross-section tables of the source tree
@@ -141,12 +143,7 @@ class FailingHistory : public ::testing::Test {
     r.files.events.open("events");
     ENERGY_SETUP(r.en.T0[1], r.mat, r.stop, r.res, r.store);
     Outcome o;
-    try {
-      run_histories(1, r);
-      ADD_FAILURE() << "no history stopped the run";
-    } catch (const FatalStop& stop) {
-      o.stop = stop.lines;
-    }
+    o.stop = stop_of([&] { run_histories(1, r); }, "run_histories, where a history must stop the run").lines;
     r.files.events.close();
     o.events = TempDir::read("events");
     for (int k = 1; k <= NBIN; ++k) o.pairs += r.res.NFP[k];

@@ -9,6 +9,7 @@
 #include "common/sp.h"
 #include "input/arc_dpa.h"
 #include "input/md_tables.h"
+#include "support/fatal_stop.h"
 
 namespace orba {
 namespace {
@@ -71,12 +72,12 @@ TEST(MdTables, NamesAreCaseSensitiveAndPerElement) {
   for (auto [Z, name] : {std::pair{26, "stoller"}, {26, "Gao"}, {29, "Bacon"}, {79, "Caturla"}}) {
     RUNOPT opt;
     opt.MDNAME = name;
-    try {
-      MDPARAM(Z, opt, console);
-      ADD_FAILURE() << name << " found for Z=" << Z;
-    } catch (const FatalStop& stop) {
-      EXPECT_FALSE(stop.wait);
-      EXPECT_TRUE(stop.prompt.empty());
+    SCOPED_TRACE(std::string(name) + " for Z=" + std::to_string(Z));
+    const FatalStop stop = testing::stop_of([&] { MDPARAM(Z, opt, console); }, "MDPARAM with an unknown name");
+    EXPECT_FALSE(stop.wait);
+    EXPECT_TRUE(stop.prompt.empty());
+    EXPECT_GE(stop.lines.size(), 3U);
+    if (stop.lines.size() >= 3) {
       EXPECT_EQ(stop.lines[2], "The following name of MD results is UNKNOWN:");
     }
   }
@@ -89,16 +90,13 @@ TEST(MdTables, BadRowAndMissingParameterSetStop) {
   std::vector<std::string> rows(4, line_image(""));
   rows[2] = line_image("iron 2602 Stoller");
   std::string ref;
-  try {
-    Identify_MD_results(26, rows, "Stoller", ref, console);
-    FAIL();
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.lines, (std::vector<std::string>{"Message from Subroutine Identify_MD_results.", "",
-                                                    "The following CID( ) is INCORRECT:", "",
-                                                    "iron 2602 Stoller"}));
-    EXPECT_TRUE(stop.wait);
-    EXPECT_TRUE(stop.prompt.empty());
-  }
+  const FatalStop bad_row = testing::stop_of([&] { Identify_MD_results(26, rows, "Stoller", ref, console); },
+                                             "Identify_MD_results on the row \"iron 2602 Stoller\"");
+  EXPECT_EQ(bad_row.lines, (std::vector<std::string>{"Message from Subroutine Identify_MD_results.", "",
+                                                     "The following CID( ) is INCORRECT:", "",
+                                                     "iron 2602 Stoller"}));
+  EXPECT_TRUE(bad_row.wait);
+  EXPECT_TRUE(bad_row.prompt.empty());
   rows[2] = line_image("26 26.5 Stoller");
   EXPECT_THROW(Identify_MD_results(26, rows, "Stoller", ref, console), FatalStop);
   rows[2] = line_image("26 777 Stoller et al");
@@ -106,15 +104,10 @@ TEST(MdTables, BadRowAndMissingParameterSetStop) {
   EXPECT_EQ(std::string(trimmed(ref)), "Stoller et al");
 
   RUNOPT opt;
-  try {
-    md_parameter_set(777, 26, opt);
-    FAIL();
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.lines,
-              (std::vector<std::string>{"", " Parameters for calculation of efficiency of defect production ",
-                                        "           according to MD are ABSENT for Z= 26  !!!",
-                                        "                    Check Subr. MDPARAM !", "", "Chiao !"}));
-  }
+  EXPECT_EQ(testing::stop_of([&] { md_parameter_set(777, 26, opt); }, "md_parameter_set(777, 26)").lines,
+            (std::vector<std::string>{"", " Parameters for calculation of efficiency of defect production ",
+                                      "           according to MD are ABSENT for Z= 26  !!!",
+                                      "                    Check Subr. MDPARAM !", "", "Chiao !"}));
 }
 
 TEST(ArcDpa, ParametersBySource) {

@@ -11,11 +11,13 @@
 #include "common/sp.h"
 #include "damage/damage_functions.h"
 #include "input/read_inp.h"
+#include "support/fatal_stop.h"
 #include "support/temp_run.h"
 
 namespace orba {
 namespace {
 
+using testing::stop_of;
 using testing::TempDir;
 
 class RunHeader : public ::testing::Test {
@@ -30,16 +32,6 @@ class RunHeader : public ::testing::Test {
     run_->files.inform.close();
     run_->files.events.close();
     return *run_;
-  }
-
-  FatalStop stop_of(const std::string& input) {
-    try {
-      setup(input);
-    } catch (const FatalStop& stop) {
-      return stop;
-    }
-    ADD_FAILURE() << "no stop for\n" << input;
-    return {};
   }
 
   TempDir dir_;
@@ -86,7 +78,7 @@ TEST_F(RunHeader, MissingTableValuesStopTheRun) {
       {"0\n26 55.85\n0 1\n85 210 1 40\n\n1\n", check(" RO ", "     85")},
   };
   for (const Case& c : cases) {
-    const FatalStop stop = stop_of(c.input);
+    const FatalStop stop = stop_of([&] { setup(c.input); }, std::string("the input\n") + c.input);
     EXPECT_EQ(stop.lines, c.lines) << c.input;
     EXPECT_EQ(stop.prompt, "                       press <Enter>...");
   }
@@ -97,7 +89,8 @@ TEST_F(RunHeader, MissingTableValuesStopTheRun) {
 }
 
 TEST_F(RunHeader, SharesThatDoNotAddUpToAPositiveNumberStop) {
-  const FatalStop stop = stop_of("0\n26 55.85\n7.874 2\n26 55.85 0 40\n6 12 0 25\n\n1\n");
+  const std::string input = "0\n26 55.85\n7.874 2\n26 55.85 0 40\n6 12 0 25\n\n1\n";
+  const FatalStop stop = stop_of([&] { setup(input); }, "the input\n" + input);
   ASSERT_EQ(stop.lines.size(), 2U);
   EXPECT_EQ(stop.lines[0],
             " E R R O R  in INPUT file: the atomic shares of the target components sum to  0.0000     !");
@@ -198,22 +191,14 @@ TEST(TcritSearch, EdgeCases) {
   std::istringstream in;
   Console console(out, in);
   const TdamCoef fe = LINDHARD_COEF(26, 26, 55.845, 55.845);
-  try {
-    TCRIT_SEARCH(fe, 0.0, console);
-    FAIL();
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.lines, check("Ecri", "      0"));
-  }
+  EXPECT_EQ(stop_of([&] { TCRIT_SEARCH(fe, 0.0, console); }, "TCRIT_SEARCH(fe, 0.0)").lines, check("Ecri", "      0"));
   // Without energy loss the damage energy is the energy itself.
   EXPECT_EQ(TCRIT_SEARCH(TdamCoef{0.0, 0.0, 0.0}, 40.0, console), 40.0);
   // Negative coefficients make Tdam exceed T: the search cannot start.
-  try {
-    TCRIT_SEARCH(TdamCoef{-1e-3, 0.0, 0.0}, 40.0, console);
-    FAIL();
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.lines, std::vector<std::string>{"Tcrit search failed !  Tdam(Xinitial) must be < Ecrit"});
-    EXPECT_EQ(stop.prompt, "                                  press any key...");
-  }
+  const FatalStop stop = stop_of([&] { TCRIT_SEARCH(TdamCoef{-1e-3, 0.0, 0.0}, 40.0, console); },
+                                 "TCRIT_SEARCH with negative coefficients");
+  EXPECT_EQ(stop.lines, std::vector<std::string>{"Tcrit search failed !  Tdam(Xinitial) must be < Ecrit"});
+  EXPECT_EQ(stop.prompt, "                                  press any key...");
   // Very small and very large critical energies end.
   EXPECT_NEAR(TCRIT_SEARCH(fe, 1e-6, console), bisect_tcrit(fe, 1e-6), 1e-3);
   EXPECT_GE(TCRIT_SEARCH(fe, 1e30, console), 1e5);

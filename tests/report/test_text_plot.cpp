@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/fatal.h"
+#include "support/fatal_stop.h"
 
 namespace orba {
 namespace {
@@ -81,13 +82,9 @@ TEST(TextPlot, SemilogarithmicScale) {
 TEST(TextPlot, TooManyPointsStops) {
   std::vector<double> X(11252, 1.0), Y(11252, 1.0);
   std::string out;
-  try {
-    GRAPH(X.data(), Y.data(), 11251, 0, out);
-    FAIL();
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.lines, std::vector<std::string>{" BAD operation in the code GRAPH"});
-    EXPECT_FALSE(stop.wait);
-  }
+  const FatalStop stop = testing::stop_of([&] { GRAPH(X.data(), Y.data(), 11251, 0, out); }, "GRAPH of 11251 points");
+  EXPECT_EQ(stop.lines, std::vector<std::string>{" BAD operation in the code GRAPH"});
+  EXPECT_FALSE(stop.wait);
   EXPECT_NO_THROW(GRAPH(X.data(), Y.data(), 11250, 0, out));
 }
 

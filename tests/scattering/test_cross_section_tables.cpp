@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <source_location>
 #include <sstream>
 
 #include "common/fatal.h"
@@ -11,6 +12,7 @@
 #include "common/run.h"
 #include "common/sp.h"
 #include "stopping/energy_grid.h"
+#include "support/fatal_stop.h"
 #include "support/temp_run.h"
 
 namespace orba {
@@ -55,15 +57,11 @@ class StopTables : public ::testing::Test {
   void read() {
     STOPTAB_SETUP(run_->opt, run_->mat, run_->stop, run_->scat, run_->files, console_);
   }
-  std::vector<std::string> stop_lines() {
-    try {
-      read();
-    } catch (const FatalStop& stop) {
-      prompt_ = stop.prompt;
-      return stop.lines;
-    }
-    ADD_FAILURE() << "no stop";
-    return {};
+  // The lines of the stop that reading must end in; its prompt goes to prompt_.
+  std::vector<std::string> stop_lines(std::source_location where = std::source_location::current()) {
+    const FatalStop stop = testing::stop_of([&] { read(); }, "STOPTAB_SETUP", where);
+    prompt_ = stop.prompt;
+    return stop.lines;
   }
 
   TempDir dir_;

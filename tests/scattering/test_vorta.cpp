@@ -18,6 +18,7 @@
 #include "damage/damage_functions.h"
 #include "input/read_inp.h"
 #include "scattering/scattering_function.h"
+#include "support/fatal_stop.h"
 #include "support/temp_run.h"
 
 namespace orba {
@@ -771,12 +772,8 @@ TEST_F(VortaChecksum, AFileThatCannotBeWrittenLeavesNoTableUnderItsName) {
     std::filesystem::remove(n + ".sum");
   }
   std::filesystem::create_symlink("/dev/full", ion + ".part");  // a full disk
-  std::vector<std::string> stop;
-  try {
-    run_vorta(opt, mat);
-  } catch (const FatalStop& s) {
-    stop = s.lines;
-  }
+  const std::vector<std::string> stop =
+      testing::stop_of([&] { run_vorta(opt, mat); }, "run_vorta on a full disk").lines;
   EXPECT_EQ(stop, std::vector<std::string>{" File 11_2655.10 cannot be written: No space left on device"});
   EXPECT_FALSE(TempDir::exists(ion));
   EXPECT_FALSE(TempDir::exists(ion + ".sum"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/fatal.h"
+#include "support/fatal_stop.h"
 
 namespace orba {
 namespace {
@@ -20,10 +21,10 @@ TEST(EnergyGrid, IndexOfAnEnergy) {
 TEST(GridIndex, OutsideTheGridStops) {
   EXPECT_EQ(checked_JE(1e-6), 1);
   for (double E : {0.5e-6, 1e5, 0.0}) {
-    try {
-      checked_JE(E);
-      ADD_FAILURE() << E;
-    } catch (const FatalStop& stop) {
+    SCOPED_TRACE(E);
+    const FatalStop stop = testing::stop_of([&] { checked_JE(E); }, "checked_JE outside the grid");
+    EXPECT_GE(stop.lines.size(), 2U);
+    if (stop.lines.size() >= 2) {
       EXPECT_EQ(stop.lines[1], " ERROR !!!          number=  11111");
     }
   }

@@ -7,6 +7,7 @@
 
 #include "common/console.h"
 #include "common/fatal.h"
+#include "support/fatal_stop.h"
 
 namespace orba {
 namespace {
@@ -26,13 +27,9 @@ TEST(Interpolation, TheFiveLaws) {
 }
 
 TEST(Interpolation, UnknownLawStops) {
-  try {
-    INTERP2(1, 2, 1, 2, 1.5, 6);
-    FAIL();
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.lines, std::vector<std::string>{" This interpolation scheme            6  is not supported"});
-    EXPECT_EQ(stop.prompt, "                        press any key...");
-  }
+  const FatalStop stop = testing::stop_of([] { INTERP2(1, 2, 1, 2, 1.5, 6); }, "INTERP2 with law 6");
+  EXPECT_EQ(stop.lines, std::vector<std::string>{" This interpolation scheme            6  is not supported"});
+  EXPECT_EQ(stop.prompt, "                        press any key...");
 }
 
 class ArrayInt : public ::testing::Test {
@@ -82,13 +79,10 @@ TEST_F(ArrayInt, OutsideTheTable) {
        "                            press any key..."},
   };
   for (const Case& c : cases) {
-    try {
-      at(c.key, c.T);
-      ADD_FAILURE() << c.key << " " << c.T;
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.lines, c.lines);
-      EXPECT_EQ(stop.prompt, c.prompt);
-    }
+    SCOPED_TRACE(std::to_string(c.key) + " " + std::to_string(c.T));
+    const FatalStop stop = testing::stop_of([&] { at(c.key, c.T); }, "ARRAYINT with these KEY and T");
+    EXPECT_EQ(stop.lines, c.lines);
+    EXPECT_EQ(stop.prompt, c.prompt);
   }
 }
 

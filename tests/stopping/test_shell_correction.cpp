@@ -9,6 +9,7 @@
 
 #include "common/fatal.h"
 #include "stopping/shell_tables.h"
+#include "support/fatal_stop.h"
 
 namespace orba {
 namespace {
@@ -117,13 +118,9 @@ TEST(Eta, UsesTheMomentumOfTheElectronMovingWithTheProton) {
 }
 
 TEST(Eta, ZeroVelocityStops) {
-  try {
-    eta(0.0, 26, 0.3);
-    FAIL();
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.lines, std::vector<std::string>{"eta is le zero in function eta"});
-    EXPECT_FALSE(stop.wait);
-  }
+  const FatalStop stop = testing::stop_of([] { eta(0.0, 26, 0.3); }, "eta(0.0, 26, 0.3)");
+  EXPECT_EQ(stop.lines, std::vector<std::string>{"eta is le zero in function eta"});
+  EXPECT_FALSE(stop.wait);
 }
 
 // ---------------------------------------------------------------------------
@@ -339,14 +336,11 @@ TEST(Shellj, OnlyTheSelectorOneMembersAreAccepted) {
       ShellSelectors sel = SHELL_SELECT_DEFAULT;
       sel[k] = bad;
       DiagnosticsChannel diag;
-      try {
-        shellj(26, 10.0, sel, 0, diag);
-        ADD_FAILURE() << "shell " << k << " selector " << bad;
-      } catch (const FatalStop& stop) {
-        EXPECT_EQ(stop.lines, std::vector<std::string>{std::string("shellj - select type of ") + shells[k] +
-                                                       "-shell correction"});
-        EXPECT_FALSE(stop.wait);
-      }
+      SCOPED_TRACE("shell " + std::to_string(k) + " selector " + std::to_string(bad));
+      const FatalStop stop = testing::stop_of([&] { shellj(26, 10.0, sel, 0, diag); }, "shellj");
+      EXPECT_EQ(stop.lines, std::vector<std::string>{std::string("shellj - select type of ") + shells[k] +
+                                                     "-shell correction"});
+      EXPECT_FALSE(stop.wait);
     }
   }
 }

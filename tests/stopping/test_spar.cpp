@@ -19,11 +19,13 @@
 #include "stopping/energy_grid.h"
 #include "stopping/shell_correction.h"
 #include "stopping/stopping_tables.h"
+#include "support/fatal_stop.h"
 #include "support/temp_run.h"
 
 namespace orba {
 namespace {
 
+using orba::testing::stop_of;
 using orba::testing::TempDir;
 
 struct Component {
@@ -261,21 +263,15 @@ TEST(SparLowBranch, NeverBelowTheFloorValueAndStopsAboveItsRange) {
   EXPECT_EQ(DEDX0(0.0, M, 1, t.Zsum, t.n, t.c, t.A, t.code, t.NCOMP).S, 1e-30);
   EXPECT_EQ(DEDX0(0.0, M, 1, t.Zsum, t.n, t.c, t.A, t.code, t.NCOMP).Sn0, 0.0);
   EXPECT_GE(DEDX0(1e-300, M, 1, t.Zsum, t.n, t.c, t.A, t.code, t.NCOMP).S, 1e-30);
-  try {
-    DEDX0(8.1 * M / 938.2723128, M, 1, t.Zsum, t.n, t.c, t.A, t.code, t.NCOMP);
-    FAIL();
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.lines, std::vector<std::string>{" energy too large in DEDX0 "});
-    EXPECT_FALSE(stop.wait);
-  }
+  const FatalStop above = stop_of(
+      [&] { DEDX0(8.1 * M / 938.2723128, M, 1, t.Zsum, t.n, t.c, t.A, t.code, t.NCOMP); }, "DEDX0 at 8.1 MeV/u");
+  EXPECT_EQ(above.lines, std::vector<std::string>{" energy too large in DEDX0 "});
+  EXPECT_FALSE(above.wait);
   DiagnosticsChannel diag;
-  try {
-    DEDX1(1.29, M, t.Zsum, t.n, t.lnI, t.c, t.code, t.NCOMP, t.JJ, diag);
-    FAIL();
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.lines, std::vector<std::string>{" e_prot.lt.eone in DEDX1 "});
-    EXPECT_FALSE(stop.wait);
-  }
+  const FatalStop below = stop_of([&] { DEDX1(1.29, M, t.Zsum, t.n, t.lnI, t.c, t.code, t.NCOMP, t.JJ, diag); },
+                                  "DEDX1 at 1.29 MeV");
+  EXPECT_EQ(below.lines, std::vector<std::string>{" e_prot.lt.eone in DEDX1 "});
+  EXPECT_FALSE(below.wait);
 }
 
 // ---------------------------------------------------------------------------
@@ -386,15 +382,11 @@ TEST_F(SparRun, ACompoundShowsJJ4AndWritesAFilePerSpecies) {
 
 TEST_F(SparRun, GaseousTargetsAreRefused) {
   const MATERIAL gas = make_material(1, 1.008, {{18, 39.948, 1}}, 0.01);
-  try {
-    run(gas, 10);
-    FAIL();
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.lines, (std::vector<std::string>{"", " Gaseous target is not allowed ! ",
-                                                    "                    Change subr DEDXSPAR  !!"}));
-    EXPECT_EQ(stop.prompt, "                        press any key...");
-    EXPECT_TRUE(stop.wait);
-  }
+  const FatalStop stop = stop_of([&] { run(gas, 10); }, "DEDXSPAR on a gas");
+  EXPECT_EQ(stop.lines, (std::vector<std::string>{"", " Gaseous target is not allowed ! ",
+                                                  "                    Change subr DEDXSPAR  !!"}));
+  EXPECT_EQ(stop.prompt, "                        press any key...");
+  EXPECT_TRUE(stop.wait);
   EXPECT_FALSE(TempDir::exists("1001.sto"));
   // Just above the threshold the target is taken.
   run(make_material(1, 1.008, {{18, 39.948, 1}}, 0.0101), 10);

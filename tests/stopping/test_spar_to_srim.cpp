@@ -22,6 +22,7 @@
 #include "stopping/energy_grid.h"
 #include "stopping/spar.h"
 #include "stopping/srim_reader.h"
+#include "support/fatal_stop.h"
 #include "support/temp_run.h"
 
 namespace orba {
@@ -298,11 +299,10 @@ TEST(SparToSrim, TheIonAndTheAtomsOfItsElementShareOneFile) {
 TEST(SparToSrim, AnInputErrorIsTheProgramsStopAndLeavesNothingBehind) {
   TempDir dir;
   const std::filesystem::path here = std::filesystem::current_path();
-  try {
-    sl::convert("no-such-input", ".", sl::RowChoice{});
-    ADD_FAILURE() << "a missing input was accepted";
-  } catch (const FatalStop& stop) {
-    ASSERT_GE(stop.lines.size(), 2u);
+  const FatalStop stop =
+      orba::testing::stop_of([] { sl::convert("no-such-input", ".", sl::RowChoice{}); }, "a missing input");
+  EXPECT_GE(stop.lines.size(), 2u);
+  if (stop.lines.size() >= 2) {
     EXPECT_EQ(stop.lines[1], " The following input file is ABSENT:");
   }
   EXPECT_EQ(std::filesystem::current_path(), here);

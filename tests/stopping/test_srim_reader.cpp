@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <source_location>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "common/run.h"
 #include "common/text_file.h"
 #include "stopping/srim_reader.h"
+#include "support/fatal_stop.h"
 #include "support/temp_run.h"
 
 namespace orba {
@@ -137,15 +139,11 @@ struct Reader {
     EXPECT_TRUE(in.open(path)) << path;
     return DEDX_ZIEGLER_READ(s, in, rho_in, opt, mat, files, console);
   }
-  // The stop that reading the file must end in.
-  FatalStop refusal(const std::string& path, double rho_in, int s = 1) {
-    try {
-      read(path, rho_in, s);
-    } catch (const FatalStop& stop) {
-      return stop;
-    }
-    ADD_FAILURE() << path << " was accepted";
-    return {};
+  // The stop that reading the file must end in; a file that is accepted is a
+  // failure at the caller's line.
+  FatalStop refusal(const std::string& path, double rho_in, int s = 1,
+                    std::source_location where = std::source_location::current()) {
+    return testing::stop_of([&] { read(path, rho_in, s); }, "reading " + path, where);
   }
 };
 
@@ -259,12 +257,7 @@ TEST(Zieion, RefusesIonLinesItCannotParse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    try {
-      ZIEION(c.line);
-      ADD_FAILURE() << "accepted";
-    } catch (const FatalStop& stop) {
-      expect_stop(stop, c.lines);
-    }
+    expect_stop(testing::stop_of([&] { ZIEION(c.line); }, "ZIEION"), c.lines);
   }
 }
 
