@@ -6,6 +6,9 @@ namespace orba {
 
 class OutputTextFile;
 
+// The results as data, written beside the reports of every run.
+inline constexpr const char* k_results_file = "results.json";
+
 // Opens a report file for writing; a file that cannot be created stops the run.
 void open_report_file(OutputTextFile& file, const std::string& name);
 

@@ -14,6 +14,7 @@
 #include "driver/history_loop.h"
 #include "input/read_inp.h"
 #include "report/energy_report.h"
+#include "report/results_json.h"
 #include "report/run_header.h"
 #include "scattering/cross_section_tables.h"
 #include "scattering/vorta.h"
@@ -44,8 +45,9 @@ void write_stream_note(const RunMode& mode, RunFiles& files) {
   files.main_out.write(note);
 }
 
-// One initial energy: its histories, the slowing-down estimate and the report.
-void run_energy(int IE, Run& run) {
+// One initial energy: its histories, the slowing-down estimate, the report
+// and its entry in results.json.
+void run_energy(int IE, Run& run, ResultsFile& results) {
   const double T0 = run.en.T0[IE];
   if (T0 > 5000.0) {
     FATAL_CHECK("    ", 5000, {" T0 exceeds the allowable maximum. Change the code"});
@@ -54,7 +56,9 @@ void run_energy(int IE, Run& run) {
   ENERGY_SETUP(T0, run.mat, run.stop, run.res, run.store);
   run_histories(IE, run);
   SLOWDOWN_INTEGRAL(T0, run.mat, run.stop, run.scat, run.res);
-  ENERGY_REPORT(T0, run.en.NHIST[IE], run.opt, run.mat, run.stop, run.scat, run.res, run.files);
+  results.add(ENERGY_REPORT(T0, run.en.NHIST[IE], run.opt, run.mat, run.stop, run.scat, run.res, run.files),
+              run.opt);
+  results.write();
 }
 
 }  // namespace
@@ -78,7 +82,11 @@ void START_UP(const std::string& input_name, Run& run) {
 
 void RUN(const std::string& input_name, Run& run) {
   START_UP(input_name, run);
-  for (int IE = 1; IE <= run.en.NE; ++IE) run_energy(IE, run);
+  // Written at once, so that a file of an earlier run in this folder is not
+  // taken for this one's.
+  ResultsFile results(ORBA_VERSION_TEXT, run.mode, input_name, run.opt, run.mat);
+  results.write();
+  for (int IE = 1; IE <= run.en.NE; ++IE) run_energy(IE, run, results);
 
   static const FortranFormat fmt_end("(33('*'),'e*n*d',35('*'))");
   run.files.main_out.write(fmt_end());
@@ -87,6 +95,8 @@ void RUN(const std::string& input_name, Run& run) {
   // rescaled stopping tables, and last the log.
   RunFiles& f = run.files;
   for (OutputTextFile* file : {&f.main_out, &f.table2, &f.table3, &f.events, &f.renorm, &f.inform}) file->close();
+  results.set_complete();
+  results.write();
 }
 
 int run_program(std::string_view argument, Console& console) { return run_program(argument, RunMode{}, console); }

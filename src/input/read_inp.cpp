@@ -85,6 +85,8 @@ void check_output_names(const std::string& input_name, const RUNOPT& opt, const 
       {"inform.txt", "the log file inform.txt"},
       {"events", "the events file"},
       {"renorm.sto", "the file renorm.sto of rescaled SRIM tables"},
+      {k_results_file, "the results file results.json"},
+      {std::string(k_results_file) + ".part", "the temporary name of the results file results.json"},
   };
   // A mass left out is the element's, as the run header will take it.
   const auto mass = [](double Z, double A) { return A > 0.0 ? A : element_mass(fint(Z + 0.001)); };

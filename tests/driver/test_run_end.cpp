@@ -59,6 +59,7 @@ TEST(RunEnd, AFileThatCannotBeWrittenStopsTheRun) {
   const Case cases[] = {
       {"output.001", k_iron},  {"output.002", k_iron},  {"output.003", k_iron},
       {"inform.txt", k_iron},  {"26055.sto", k_iron},   {"events", k_iron_events},
+      {"results.json.part", k_iron},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -66,7 +67,10 @@ TEST(RunEnd, AFileThatCannotBeWrittenStopsTheRun) {
     std::filesystem::create_symlink("/dev/full", c.file);
     const testing::ProgramResult r = run_program_on(c.input);
     EXPECT_EQ(r.status, 1) << c.file;
-    const std::string message = std::string(" File ") + c.file + " cannot be written" + k_full;
+    // A file written under a temporary name is named by the name it is to take.
+    std::string named = c.file;
+    if (named.ends_with(".part")) named.resize(named.size() - 5);
+    const std::string message = " File " + named + " cannot be written" + k_full;
     EXPECT_NE(r.console.find(message + std::string(PROMPT_ANY_KEY) + "\n"), std::string::npos)
         << c.file << ":\n" << r.console;
   }

@@ -234,6 +234,8 @@ TEST(InputErrors, NonsenseIsRefusedWhenItsLineIsRead) {
        {E + "line 5 names the second table file \"r\", which is also the name of the main report.", names}},
       {"the log file", input_with(5, "a inform.txt"),
        {E + "line 5 names the second table file \"inform.txt\", which is the log file inform.txt.", names}},
+      {"the results file", input_with(5, "results.json b c"),
+       {E + "line 5 names the main report \"results.json\", which is the results file results.json.", names}},
       {"the events file", input_with(5, "a b ./events"),
        {E + "line 5 names the third table file \"./events\", which is the events file.", names}},
       {"a cross-section table", input_with(5, "2655_2655.0 b c"),

@@ -1,0 +1,229 @@
+#include "report/results_json.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/line_utils.h"
+#include "common/report_file.h"
+#include "common/run.h"
+#include "common/text_file.h"
+#include "report/energy_result.h"
+
+namespace orba {
+
+using Json = nlohmann::ordered_json;
+
+struct ResultsFile::Doc {
+  Json head;
+  Json energies = Json::array();
+  bool complete = false;
+};
+
+namespace {
+
+std::string text_of(const std::string& s) { return std::string(trimmed(s)); }
+
+Json input_of(const std::string& input_name, const RUNOPT& opt, const MATERIAL& mat) {
+  Json components = Json::array();
+  for (int i = 1; i <= mat.NCOMP; ++i) {
+    components.push_back({{"Z", mat.Z[i]},
+                          {"A_amu", mat.A[i]},
+                          {"atom_fraction", mat.c[i]},
+                          {"Ed_eV", mat.Ed[i] * 1e6}});
+  }
+  Json scattering;
+  if (opt.IDSDT == ScatteringForm::LNS) {
+    scattering = {{"form", "LNS"}, {"Lambda", opt.Lambda}, {"m", opt.m}, {"q", opt.q}};
+  } else {
+    scattering = {{"form", "Burenkov"}};
+  }
+  Json stopping;
+  if (opt.DEDX_MODE == StoppingSource::SPAR) {
+    stopping = {{"source", "SPAR"}};
+  } else {
+    Json files = Json::array();
+    for (int s = 1; s <= mat.NCOMP + 1; ++s) files.push_back(text_of(opt.STOPFILE[static_cast<std::size_t>(s)]));
+    stopping = {{"source", "SRIM"}, {"files", files}};
+  }
+  Json joint;
+  if (!opt.JOINT_MODE) {
+    joint = {{"mode", "none"}};
+  } else if (!opt.ARC_MODE) {
+    joint = {{"mode", "BCA-MD"},
+             {"name", opt.MDNAME},
+             {"reference", text_of(opt.MDREF)},
+             {"Ecrit_keV", opt.Ecrit},
+             {"Ecrit_from_input", opt.ECRIT_GIVEN},
+             {"PartMD", opt.PartMD},
+             {"Ed_eV", opt.Ed * 1e6},
+             {"efficiency", {{"A", opt.MD_A}, {"B", opt.MD_B}, {"C", opt.MD_C}}},
+             {"eMD_range_keV", {opt.EMD_LOW, opt.EMD_HIGH}}};
+  } else {
+    joint = {{"mode", "BCA+arc-dpa"},
+             {"name", opt.MDNAME},
+             {"parameters", opt.ARC_SOURCE == ArcSource::MD_fit ? "MD fit" : "systematics"},
+             {"Carc", opt.Carc},
+             {"Barc", opt.Barc},
+             {"Ecrit_keV", opt.Ecrit},
+             {"Ecrit_from_input", opt.ECRIT_GIVEN},
+             {"PartMD", opt.PartMD},
+             {"Ed_eV", opt.Ed * 1e6}};
+  }
+  return {{"file", input_name},
+          {"headline", text_of(opt.HEADLINE)},
+          {"projectile", {{"Z", mat.Z1}, {"A_amu", mat.A1}}},
+          {"target",
+           {{"density_g_cm3", mat.density},
+            {"n0_per_cm3", mat.n0},
+            {"Zeff", mat.Zeff},
+            {"Aeff_amu", mat.Aeff},
+            {"components", components}}},
+          {"options",
+           {{"IDSDT", opt.IDSDT_READ},
+            {"par_st1", opt.par_st1},
+            {"par_st2", opt.par_st2},
+            {"ieveprint", opt.ieveprint},
+            {"keytpka", opt.keytpka},
+            {"maxplay", opt.maxplay},
+            {"Tlim_MeV", opt.Tlim}}},
+          {"models", {{"scattering_function", scattering}, {"stopping", stopping}, {"joint", joint}}},
+          {"outputs", {text_of(opt.OUTNAME1), text_of(opt.OUTNAME2), text_of(opt.OUTNAME3)}}};
+}
+
+// A value that comes from the histories: missing (null) when none ran.
+Json measured(const EnergyResult& r, double v) { return r.NHH > 0 ? Json(v) : Json(nullptr); }
+
+// The name of quantity (1) as the report prints it.
+std::string nrt_name(const EnergyResult& r, const RUNOPT& opt) {
+  if (r.joint) {
+    char ed[16];
+    std::snprintf(ed, sizeof ed, "%5.1f", opt.Ed * 1e6);
+    return std::string("Simple NRT-formula prediction (Ed=") + ed + " eV)";
+  }
+  return r.multi ? "NRT-formula prediction for Z(eff), A(eff)" : "NRT-formula prediction";
+}
+
+Json energy_of(const EnergyResult& r, const RUNOPT& opt) {
+  // The numbered quantities the report prints for this mode, each with its
+  // printed name, its value, its error (%) where printed and its ratio to (1)
+  // where printed.
+  Json quantities = Json::array();
+  const auto add = [&](int number, const std::string& name, Json value, std::optional<double> error, bool ratio,
+                       double v) {
+    Json q = {{"number", number}, {"name", name}, {"value", value}};
+    if (error) q["error_percent"] = r.NHH > 0 ? Json(*error) : Json(nullptr);
+    // (1) is printed with the ratio 1 to itself, whatever its value.
+    if (ratio) q["per_NRT"] = value.is_null() ? Json(nullptr) : Json(number == 1 ? 1.0 : r.per_nrt(v));
+    quantities.push_back(q);
+  };
+  add(1, nrt_name(r, opt), r.nrt, std::nullopt, true, r.nrt);
+  if (!r.joint) add(2, "Number of vacancies (Lindhard, free path )", measured(r, r.lfp), r.err_lfp, true, r.lfp);
+  add(3, "Number of vacancies (Lindhard, integration)", r.lint, std::nullopt, true, r.lint);
+  add(4, "Number of Frenkel pairs (direct counting)", measured(r, r.fp), r.err_fp, true, r.fp);
+  if (r.multi) add(5, "NRT-formula for pure material components weighted", r.pure, std::nullopt, false, r.pure);
+  add(6,
+      r.multi ? "Displacement cross-section (Lindhard, weighted) (b)"
+              : "Displacement cross-section (Lindhard, integr)   (b)",
+      r.xs_lind, std::nullopt, false, r.xs_lind);
+  if (!r.joint) add(7, "Displacement cross-section (direct counting)    (b)", measured(r, r.xs_dc), r.err_dc, false, r.xs_dc);
+  if (!r.multi) add(8, "Damage energy (Tdamage) from NRT formula (keV)", r.tdam, std::nullopt, false, r.tdam);
+  if (!r.multi && r.arc) {
+    add(9, "Number of displacements due to pure arc-dpa formula", r.arc_number, std::nullopt, true, r.arc_number);
+  }
+
+  Json e = {{"E0_MeV", r.E0}, {"histories", r.NHH}, {"quantities", quantities}};
+  if (!r.joint) {
+    e["modified_counting"] = {{"value", measured(r, 0.8 * r.fp)}, {"error_percent", measured(r, r.err_fp)}};
+    e["vacancies_Tmean"] = measured(r, r.tmean_vac);
+    e["vacancies_Tplay"] = measured(r, r.tplay_vac);
+    e["Tmean_MeV"] = measured(r, r.Tmean);
+    e["Tplay_MeV"] = measured(r, r.Tplay);
+  }
+  e["damage_energy_keV"] = r.tdam;
+  Json xs = {{"lindhard", r.xs_lind}};
+  if (r.multi) xs["lindhard_components"] = r.xs_components;
+  if (!r.joint) {
+    xs["direct_counting"] = measured(r, r.xs_dc);
+    xs["direct_counting_error_percent"] = measured(r, r.err_dc);
+    xs["modified_count"] = measured(r, 0.8 * r.xs_dc);
+  }
+  e["cross_sections_barn"] = xs;
+  Json paths = {{"table", r.range}};
+  if (!r.joint) paths["followed"] = measured(r, r.path);
+  e["paths_cm"] = paths;
+  e["interrupted_histories"] = r.interrupted;
+  e["cut_transfers_percent"] = measured(r, r.cut_percent);
+
+  if (r.profiles && r.NHH > 0) {
+    const auto first = [&](const std::vector<double>& v) {
+      return std::vector<double>(v.begin() + 1, v.begin() + 1 + r.n_profile);
+    };
+    std::vector<double> nm = first(r.depth);
+    for (double& z : nm) z *= 1e7;
+    e["profiles"] = {{"units", {{"depth", "cm and nm"}, {"damage", "dpa per unit fluence (dpa cm^2)"}}},
+                     {"depth_cm", first(r.depth)},
+                     {"depth_nm", nm},
+                     {"lindhard_dpa_cm2", first(r.lindhard)},
+                     {"direct_dpa_cm2", first(r.direct)},
+                     {"sum_lindhard_dpa_cm2", r.sum_lindhard},
+                     {"sum_direct_dpa_cm2", r.sum_direct},
+                     {"bin_scale_per_cm2", r.profile_scale}};
+  } else {
+    e["profiles"] = nullptr;
+  }
+  if (!r.lower.empty() && r.NHH > 0) {
+    Json E = Json::array(), lfp = Json::array(), lint = Json::array(), fp = Json::array();
+    for (const EnergyResult::LowerEnergy& l : r.lower) {
+      E.push_back(l.E);
+      lfp.push_back(l.lfp);
+      lint.push_back(l.lint);
+      fp.push_back(l.fp);
+    }
+    e["lower_energies"] = {{"E_MeV", E}, {"lindhard_free_path", lfp}, {"lindhard_integration", lint},
+                           {"direct_counting", fp}};
+  } else {
+    e["lower_energies"] = nullptr;
+  }
+  return e;
+}
+
+}  // namespace
+
+ResultsFile::ResultsFile(const std::string& version, const RunMode& mode, const std::string& input_name,
+                         const RUNOPT& opt, const MATERIAL& mat)
+    : doc_(std::make_unique<Doc>()) {
+  Json run_mode = mode.parallel ? Json{{"name", "parallel"},
+                                       {"seed", mode.seed},
+                                       {"random_numbers", "one Philox4x32-10 stream per history"}}
+                                : Json{{"name", "classic"}, {"random_numbers", "one Lehmer stream for the run"}};
+  doc_->head = {{"schema", "orba-results"},
+                {"schema_version", k_results_schema_version},
+                {"program", {{"name", "orba"}, {"version", version}}},
+                {"mode", run_mode},
+                {"input", input_of(input_name, opt, mat)}};
+}
+
+ResultsFile::~ResultsFile() = default;
+
+void ResultsFile::add(const EnergyResult& r, const RUNOPT& opt) { doc_->energies.push_back(energy_of(r, opt)); }
+
+void ResultsFile::set_complete() { doc_->complete = true; }
+
+std::string ResultsFile::text() const {
+  Json doc = doc_->head;
+  doc["complete"] = doc_->complete;
+  doc["energies"] = doc_->energies;
+  return doc.dump(1) + "\n";
+}
+
+void ResultsFile::write() const {
+  OutputTextFile file;
+  if (!file.open_staged(k_results_file)) unwritable_file(k_results_file, file.open_error());
+  file.write(text());
+  file.close();
+}
+
+}  // namespace orba

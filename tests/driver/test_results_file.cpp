@@ -1,0 +1,83 @@
+// results.json as a run leaves it: written at the start and after each
+// energy, complete only when the run is, never half a file, and never a file
+// of an earlier run taken for this one's.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "common/console.h"
+#include "common/run.h"
+#include "driver/run_driver.h"
+#include "support/temp_run.h"
+
+namespace orba {
+namespace {
+
+using testing::TempDir;
+using Json = nlohmann::json;
+
+// Iron ions in iron at 10 and 20 keV; the table of the source tree is put in
+// place, so that none is built.
+const char* const k_two_energies = "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.01 20\n0.02 10\n";
+// The second energy stops the run when its histories are to start.
+const char* const k_stop_at_second = "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.01 20\n5000.0001 5\n";
+
+int run_in_folder(const char* input, const RunMode& mode = {}) {
+  std::filesystem::copy_file(std::filesystem::path(ORBA_SOURCE_DIR) / "examples/default/golden/2655_2655.0",
+                             "2655_2655.0");
+  TempDir::write("input", input);
+  std::ostringstream out;
+  std::istringstream in;
+  Console console(out, in);
+  return run_program("input", mode, console);
+}
+
+Json results() { return Json::parse(TempDir::read("results.json")); }
+
+TEST(ResultsFile, AFinishedRunIsCompleteWithEveryEnergyAndItsMode) {
+  struct Case {
+    RunMode mode;
+    const char* name;
+  };
+  for (const Case& c : {Case{RunMode{}, "classic"}, Case{RunMode{true, 2, 7}, "parallel"}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_EQ(run_in_folder(k_two_energies, c.mode), 0);
+    const Json doc = results();
+    EXPECT_EQ(doc["schema_version"], 1);
+    EXPECT_TRUE(doc["complete"].get<bool>());
+    EXPECT_EQ(doc["mode"]["name"], c.name);
+    if (c.mode.parallel) EXPECT_EQ(doc["mode"]["seed"], 7);
+    ASSERT_EQ(doc["energies"].size(), 2u);
+    EXPECT_EQ(doc["energies"][0]["E0_MeV"], 0.01);
+    EXPECT_EQ(doc["energies"][1]["histories"], 10);
+    EXPECT_EQ(doc["input"]["target"]["components"][0]["Z"], 26.0);
+    EXPECT_FALSE(TempDir::exists("results.json.part"));
+  }
+}
+
+TEST(ResultsFile, ARunThatStopsLeavesItsFinishedEnergiesMarkedIncomplete) {
+  TempDir dir;
+  ASSERT_EQ(run_in_folder(k_stop_at_second), 1);
+  const Json doc = results();
+  EXPECT_FALSE(doc["complete"].get<bool>());
+  ASSERT_EQ(doc["energies"].size(), 1u);
+  EXPECT_EQ(doc["energies"][0]["histories"], 20);
+  EXPECT_FALSE(TempDir::exists("results.json.part"));
+}
+
+TEST(ResultsFile, AFileOfAnEarlierRunIsReplacedAtTheStart) {
+  TempDir dir;
+  TempDir::write("results.json", "{\"schema\": \"orba-results\", \"complete\": true, \"energies\": [1, 2, 3]}");
+  // The first energy stops the run: only the head of this run is on disk.
+  ASSERT_EQ(run_in_folder("0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n5000.0001 5\n"), 1);
+  const Json doc = results();
+  EXPECT_FALSE(doc["complete"].get<bool>());
+  EXPECT_TRUE(doc["energies"].empty());
+  EXPECT_EQ(doc["input"]["projectile"]["Z"], 26.0);
+}
+
+}  // namespace
+}  // namespace orba
