@@ -2,7 +2,7 @@
 # file of the case's golden/ folder with what the run wrote. The actual files
 # stay in the work folder; a difference is shown as a diff.
 #   -DORBA=<program> -DCASE=<case folder> -DWORK=<work folder>
-#   [-DTHREADS=<n>] [-DSOURCE=<source tree>]
+#   [-DTHREADS=<n>] [-DSOURCE=<source tree>] [-DTABLES=<list of tables>]
 # The case may hold "args" (the command-line arguments, one a line), "status"
 # (the expected exit status, 0 when absent), "tables" (files of the source
 # tree, one a line, copied into the work folder first: cross-section tables
@@ -20,8 +20,13 @@ foreach(f ${inputs})
     file(COPY ${f} DESTINATION ${WORK})
   endif()
 endforeach()
-if(EXISTS ${CASE}/tables)
-  file(STRINGS ${CASE}/tables tables)
+# TABLES: a list of the same form kept outside the case folder (the examples
+# are folders for users, and keep none).
+if(NOT DEFINED TABLES AND EXISTS ${CASE}/tables)
+  set(TABLES ${CASE}/tables)
+endif()
+if(DEFINED TABLES)
+  file(STRINGS ${TABLES} tables)
   foreach(t ${tables})
     file(COPY ${SOURCE}/${t} DESTINATION ${WORK})
   endforeach()
@@ -56,7 +61,7 @@ endif()
 # log lines of tables found and checked, which a reusing run writes once more
 # for each table a building run wrote itself. Every other line must be the
 # same.
-if(EXISTS ${CASE}/tables)
+if(DEFINED TABLES)
   set(title "            (LNS|Burenkov) F\\(t1/2\\) function\n\n INTERACTION[^\n]*\n")
   set(progress "[.]*(\nlow energies were treated\\.\n[^\n]*)?\n")
   set(table_traces_console.txt "\n?${title}${progress}")
