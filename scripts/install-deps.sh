@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs from Debian's packages what the build needs and this machine lacks:
 # the compiler, CMake, Random123 and nlohmann-json for the program; with
-# --tests also GoogleTest, Google Benchmark, and Python with matplotlib for
-# the checks of results.json and of the plots.
+# --tests also GoogleTest, Google Benchmark, Python with matplotlib for
+# the checks of results.json and of the plots, and Open MPI for the build
+# and the tests of the MPI mode.
 set -euo pipefail
 need=()
 command -v cmake >/dev/null || need+=(cmake)
@@ -14,6 +15,8 @@ if [ "${1:-}" = "--tests" ]; then
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
   /usr/bin/python3 -c "import matplotlib" 2>/dev/null || need+=(python3-matplotlib)
+  dpkg -s libopenmpi-dev >/dev/null 2>&1 || need+=(libopenmpi-dev)
+  command -v mpirun >/dev/null || need+=(openmpi-bin)
 fi
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""

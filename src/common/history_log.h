@@ -30,6 +30,9 @@ class HistoryLog {
     records_.clear();
     notes_.clear();
   }
+  // What it keeps: the records and the notes, in the order given.
+  const std::string& kept_records() const { return records_; }
+  const std::string& kept_notes() const { return notes_; }
 
  private:
   OutputTextFile* events_ = nullptr;

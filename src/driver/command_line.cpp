@@ -131,7 +131,8 @@ int with_output_checked(int status, std::ostream& out, std::ostream& err) {
   return 1;
 }
 
-int run_command_line(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in) {
+int run_command_line(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in,
+                     RankGroup* ranks) {
   const CommandLine c = parse_command_line(args);
   switch (c.action) {
     case CommandLine::Action::help:
@@ -147,13 +148,14 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
       break;
   }
   Console console(out, in);
-  return run_program(c.input, c.mode, console);
+  return run_program(c.input, c.mode, console, ranks);
 }
 
 }  // namespace
 
-int orba_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in) {
-  return with_output_checked(run_command_line(args, out, err, in), out, err);
+int orba_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in,
+              RankGroup* ranks) {
+  return with_output_checked(run_command_line(args, out, err, in, ranks), out, err);
 }
 
 }  // namespace orba

@@ -9,6 +9,8 @@
 
 namespace orba {
 
+class RankGroup;
+
 // The program's version.
 extern const char* const ORBA_VERSION;
 
@@ -35,7 +37,9 @@ std::string usage_text();
 // fatal stop or an unexpected error, 2 after a refused command line, before
 // anything is read or written). When `out` cannot take the console text
 // (its flush at the end fails, or it failed before), a line on `err` says so
-// and the status is 1 (a refused command line keeps 2).
-int orba_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in);
+// and the status is 1 (a refused command line keeps 2). With `ranks`, the
+// histories of the parallel mode run over the ranks of an MPI job.
+int orba_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in,
+              RankGroup* ranks = nullptr);
 
 }  // namespace orba

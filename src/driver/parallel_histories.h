@@ -1,6 +1,19 @@
 #pragma once
 // The parallel mode: the histories of an energy on several threads, each
 // history on its own stream, merged in history order.
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/history_log.h"
+#include "common/records.h"
+#include "driver/history_loop.h"
 
 namespace orba {
 
@@ -14,5 +27,110 @@ struct Run;
 // histories before it are merged, its own records and notes are written, and
 // its stop is raised here once every thread has ended.
 void run_parallel_histories(int IE, Run& run);
+
+// One history of the parallel mode once it has ended: what it adds, the
+// records and notes it kept, and what stopped it, if anything.
+struct FinishedHistory {
+  HistoryShare share;
+  HistoryLog log;
+  std::exception_ptr failure;
+};
+
+// Runs history IH of entry IE on its own stream into `f` (reset first), with
+// the recoil store `store`; a stop of the history is caught into f.failure.
+void run_one_history(int IE, int IH, const Run& run, RECSTORE& store, FinishedHistory& f);
+
+// Adds the finished histories of entry IE to the run, one after another in
+// history order: the tallies, the records and notes, the "end of history"
+// record and the progress line; a failed history's records and notes, and
+// then nothing more.
+class HistoryMerger {
+ public:
+  HistoryMerger(int IE, Run& run);
+  // History IH, the next one in order. false when it stops the run (its own
+  // failure, or a failure to write it), which finish() then raises.
+  bool merge(int IH, FinishedHistory& f);
+  // After the last history: the stop, if one was met; else the end of the
+  // progress line.
+  void finish();
+
+ private:
+  const int IE_;
+  Run& run_;
+  const int NHH_;
+  std::exception_ptr failure_;
+  std::string line_;
+  std::chrono::steady_clock::time_point shown_ = std::chrono::steady_clock::now();
+};
+
+// Runs a sequence of histories of entry IE (histories[0], [1], ...) on
+// `threads` threads, each history into a slot of a window of `window` slots,
+// so that the threads run at most a window ahead of the history taken last.
+// Thread w uses recoil store run.worker_stores[w]. The finished histories
+// are taken in sequence order, either
+//  - by a sink, with run(): whichever thread finds the next one done passes
+//    it and every done one after it to the sink, one thread at a time; or
+//  - by a consumer thread of the caller's, after start(): wait() for the
+//    history at each position, then release() its slot.
+// A failed history ends the sequence: nothing after it is started.
+class HistoryProducer {
+ public:
+  // Takes the history IH and returns false to stop the sequence.
+  using Sink = std::function<bool(int IH, FinishedHistory& f)>;
+
+  // An empty `histories` stands for 1, 2, ..., count.
+  HistoryProducer(int IE, Run& run, std::vector<int> histories, int count, int threads, int window);
+  HistoryProducer(const HistoryProducer&) = delete;
+  HistoryProducer& operator=(const HistoryProducer&) = delete;
+  // Stops the sequence and joins the threads.
+  ~HistoryProducer();
+
+  int count() const { return count_; }
+  int history(int pos) const { return histories_.empty() ? pos + 1 : histories_[static_cast<std::size_t>(pos)]; }
+
+  // The calling thread is worker 0; returns when every thread has ended.
+  void run(const Sink& sink);
+
+  // Starts the threads, every one a worker; the caller takes the histories.
+  void start();
+  // The history at position pos once it has ended; nullptr when it has not
+  // within `timeout`. Positions are taken in order, each after the last was
+  // released.
+  FinishedHistory* wait(int pos, std::chrono::microseconds timeout);
+  void release(int pos);
+
+  // No history is started any more; those running end.
+  void stop();
+
+ private:
+  struct Slot {
+    FinishedHistory h;
+    bool done = false;  // run to its end, or to its failure
+  };
+  int n_slots() const { return static_cast<int>(slots_.size()); }
+  Slot& slot(int pos) { return *slots_[static_cast<std::size_t>(pos % n_slots())]; }
+  void work(int w);
+  void pass_ready(std::unique_lock<std::mutex>& lock);
+
+  const int IE_;
+  Run& run_;
+  const std::vector<int> histories_;
+  const int count_;
+  const int threads_;
+  std::vector<std::unique_ptr<Slot>> slots_;
+  const Sink* sink_ = nullptr;
+
+  std::mutex mutex_;
+  std::condition_variable window_;  // the workers wait for a free slot
+  std::condition_variable done_;    // the consumer waits for a history
+  int next_ = 0;         // the next position to start
+  int taken_ = 0;        // positions taken so far
+  int last_;             // no position after this one is started
+  int waiting_ = 0;      // threads waiting for the window
+  bool passing_ = false; // a thread is passing histories to the sink
+  bool stopped_ = false;
+
+  std::vector<std::jthread> pool_;  // last: joined before the rest goes
+};
 
 }  // namespace orba

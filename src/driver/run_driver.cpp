@@ -47,14 +47,18 @@ void write_stream_note(const RunMode& mode, RunFiles& files) {
 
 // One initial energy: its histories, the slowing-down estimate, the report
 // and its entry in results.json.
-void run_energy(int IE, Run& run, ResultsFile& results) {
+void run_energy(int IE, Run& run, ResultsFile& results, RankGroup* ranks) {
   const double T0 = run.en.T0[IE];
   if (T0 > 5000.0) {
     FATAL_CHECK("    ", 5000, {" T0 exceeds the allowable maximum. Change the code"});
   }
   if (run.opt.ieveprint != 0) write_events_header(IE, run);
   ENERGY_SETUP(T0, run.mat, run.stop, run.res, run.store);
-  run_histories(IE, run);
+  if (ranks != nullptr) {
+    ranks->run_histories(IE, run);
+  } else {
+    run_histories(IE, run);
+  }
   SLOWDOWN_INTEGRAL(T0, run.mat, run.stop, run.scat, run.res);
   results.add(ENERGY_REPORT(T0, run.en.NHIST[IE], run.opt, run.mat, run.stop, run.scat, run.res, run.files),
               run.opt);
@@ -80,13 +84,15 @@ void START_UP(const std::string& input_name, Run& run) {
   DEDXSPAR(run.opt, run.mat, run.stop, run.console);
 }
 
-void RUN(const std::string& input_name, Run& run) {
+void RUN(const std::string& input_name, Run& run, RankGroup* ranks) {
   START_UP(input_name, run);
+  if (ranks != nullptr) ranks->start(run);
   // Written at once, so that a file of an earlier run in this folder is not
   // taken for this one's.
   ResultsFile results(ORBA_VERSION_TEXT, run.mode, input_name, run.opt, run.mat);
   results.write();
-  for (int IE = 1; IE <= run.en.NE; ++IE) run_energy(IE, run, results);
+  for (int IE = 1; IE <= run.en.NE; ++IE) run_energy(IE, run, results, ranks);
+  if (ranks != nullptr) ranks->finish();
 
   static const FortranFormat fmt_end("(33('*'),'e*n*d',35('*'))");
   run.files.main_out.write(fmt_end());
@@ -124,13 +130,13 @@ int run_guarded(Console& console, const std::function<void()>& work, const std::
   return 0;
 }
 
-int run_program(std::string_view argument, const RunMode& mode, Console& console) {
+int run_program(std::string_view argument, const RunMode& mode, Console& console, RankGroup* ranks) {
   std::unique_ptr<Run> run;
   return run_guarded(
       console,
       [&] {
         run = std::make_unique<Run>(console, mode);
-        RUN(input_file_name(argument), *run);
+        RUN(input_file_name(argument), *run, ranks);
       },
       [&] { run.reset(); });
 }

@@ -49,7 +49,9 @@ TEST(ResultsFile, AFinishedRunIsCompleteWithEveryEnergyAndItsMode) {
     EXPECT_EQ(doc["schema_version"], 1);
     EXPECT_TRUE(doc["complete"].get<bool>());
     EXPECT_EQ(doc["mode"]["name"], c.name);
-    if (c.mode.parallel) EXPECT_EQ(doc["mode"]["seed"], 7);
+    if (c.mode.parallel) {
+      EXPECT_EQ(doc["mode"]["seed"], 7);
+    }
     ASSERT_EQ(doc["energies"].size(), 2u);
     EXPECT_EQ(doc["energies"][0]["E0_MeV"], 0.01);
     EXPECT_EQ(doc["energies"][1]["histories"], 10);

@@ -10,7 +10,10 @@
 # without the output of the table build) and "threads" (the thread counts
 # of the parallel mode to run it with, each against the same golden files;
 # THREADS is one of them, given to the program as -j THREADS). The console
-# output is compared as golden/console.txt when that file exists.
+# output is compared as golden/console.txt when that file exists. With
+# MPIRUN and RANKS the program runs under mpirun on RANKS ranks (of the MPI
+# build), against the same golden files; the ranks are not bound to a core
+# each, so that their threads spread over the cores.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(GLOB inputs LIST_DIRECTORIES false ${CASE}/*)
@@ -44,7 +47,11 @@ if(EXISTS ${CASE}/status)
   file(STRINGS ${CASE}/status expected_status)
 endif()
 
-execute_process(COMMAND ${ORBA} ${args}
+set(launcher "")
+if(DEFINED RANKS)
+  set(launcher ${MPIRUN} --oversubscribe --allow-run-as-root --bind-to none -np ${RANKS})
+endif()
+execute_process(COMMAND ${launcher} ${ORBA} ${args}
                 WORKING_DIRECTORY ${WORK}
                 INPUT_FILE /dev/null
                 OUTPUT_FILE ${WORK}/console.txt

@@ -1,0 +1,71 @@
+#pragma once
+// The bytes that the ranks of an MPI job exchange: the records of the
+// start-up, which rank 0 gives every other rank in place of the input and
+// the table files, and the finished histories, which each rank gives rank 0
+// to merge. The ranks run the same program on machines of one kind, so the
+// numbers travel as their bytes in memory: a history merged on rank 0 adds
+// exactly the doubles its own rank computed.
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace orba {
+
+struct FinishedHistory;
+struct Run;
+
+// Appends values to a message.
+class MessageWriter {
+ public:
+  explicit MessageWriter(std::string& out) : out_(out) {}
+  template <class T>
+  void put(const T& v) {
+    out_.append(reinterpret_cast<const char*>(&v), sizeof(T));
+  }
+  void put_bytes(const void* p, std::size_t n) { out_.append(static_cast<const char*>(p), n); }
+  void put_string(std::string_view s);
+
+ private:
+  std::string& out_;
+};
+
+// Reads values from a message in the order written; a message that ends too
+// early is an error of the job (std::runtime_error).
+class MessageReader {
+ public:
+  explicit MessageReader(std::string_view in) : in_(in) {}
+  template <class T>
+  T get() {
+    T v;
+    get_bytes(&v, sizeof(T));
+    return v;
+  }
+  void get_bytes(void* p, std::size_t n);
+  std::string get_string();
+  bool at_end() const { return pos_ == in_.size(); }
+
+ private:
+  std::string_view in_;
+  std::size_t pos_ = 0;
+};
+
+// The records of the start-up that the histories read: the run options, the
+// material, the energy list and the stopping and scattering tables.
+std::string pack_start_up(const Run& run);
+// Into a run that has not started; its mode and console stay as they are.
+void unpack_start_up(std::string_view bytes, Run& run);
+
+// A stop as bytes: a fatal stop with its lines, prompt and wait; any other
+// exception by its reason. Unpacked, the same stop is raised again.
+void pack_failure(const std::exception_ptr& failure, MessageWriter& w);
+std::exception_ptr unpack_failure(MessageReader& r);
+
+// A finished history IH: the tallies of the bins it touched, its depth
+// profiles and sums, its kept records and notes, and its failure, if any.
+void pack_history(int IH, const FinishedHistory& f, MessageWriter& w);
+// Into `f`, which is reset first; returns IH. The square-sum terms are
+// computed again from the tallies, as the history's own rank did.
+int unpack_history(MessageReader& r, FinishedHistory& f);
+
+}  // namespace orba
