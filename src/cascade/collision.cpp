@@ -38,6 +38,42 @@ bool setup_sampler(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double 
   return true;
 }
 
+// log10 of a displacement energy. A run has a few of them and every
+// collision asks for one, so the last argument and its logarithm are kept
+// (per thread): the value is log10's own.
+double log10_of_Ed(double Ed) {
+  thread_local double argument = 0.0, value = -HUGE_VAL;   // log10(0)
+  if (!(Ed == argument)) {
+    argument = Ed;
+    value = std::log10(Ed);
+  }
+  return value;
+}
+
+// The acceptance test of a proposal: u M <= weight(f(x)), for a weight that
+// rounds an increasing function of f (f T/(sqrt(T) T) or f/(sqrt(T) T)).
+//
+// Most rejected proposals of the LNS form are told without the screening
+// factor, with two bounds of f that hold when Lambda > 0 and q > 0: the
+// screening factor [1 + z^q]^(-1/q) is at most 1 and at most 1/z, so
+//   f <= Lambda x^(1-2m)   and   f <= Lambda x^(1-2m) / (2 Lambda x^(2(1-m))) = 1/(2x).
+// Each bound is widened by k_bound_margin, far beyond the few roundings by
+// which the computed f can exceed its exact value, so the computed f is below
+// the widened bound; the weight is increasing, so u M above the weight of the
+// bound means u M above the weight of f: the full test would reject. Where
+// the bounds do not tell, the full test is made with f as f_lns computes it.
+// The outcome, and so every draw, is that of the full test.
+constexpr double k_bound_margin = 1.0 + 1e-9;
+
+template <class Weight>
+bool accepted(const RUNOPT& opt, double uM, double x, const Weight& weight) {
+  if (opt.IDSDT != ScatteringForm::LNS || !(opt.Lambda > 0.0 && opt.q > 0.0)) return uM <= weight(FTFUN(opt, x));
+  if (uM > weight(0.5 / x * k_bound_margin)) return false;
+  const double power_law = lns_power_law(opt, x);
+  if (uM > weight(power_law * k_bound_margin)) return false;
+  return uM <= weight(power_law * lns_screening(opt, x));
+}
+
 }  // namespace
 
 double TPKA_LOG(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, double TFALL, Rand& rand,
@@ -47,7 +83,7 @@ double TPKA_LOG(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, 
   if (!setup_sampler(opt, mat, s, k, E, res, st, T)) return T;
   // Acceptance bound f(x)/sqrt(T) at T = Ed.
   const double M = st.fmin / (std::sqrt(st.Ed) * st.Ed) * st.Ed;
-  const double a = std::log10(st.Ed);
+  const double a = log10_of_Ed(st.Ed);
   const double b = std::log10(st.Tmax / st.Ed);
   double n = 0.0;
   for (;;) {
@@ -58,7 +94,8 @@ double TPKA_LOG(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, 
       return TFALL;
     }
     const double x = std::sqrt(T / st.K);
-    if (rand() * M <= FTFUN(opt, x) * T / (std::sqrt(T) * T)) break;
+    const double D = std::sqrt(T) * T;
+    if (accepted(opt, rand() * M, x, [&](double f) { return f * T / D; })) break;
   }
   if (T > E) report_excess(mat, E, T, log);
   return T;
@@ -80,7 +117,8 @@ double TPKA_LIN(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, 
       return TFALL;
     }
     const double x = std::sqrt(T / st.K);
-    if (rand() * M <= FTFUN(opt, x) / (std::sqrt(T) * T)) break;
+    const double D = std::sqrt(T) * T;
+    if (accepted(opt, rand() * M, x, [&](double f) { return f / D; })) break;
   }
   if (T > E) report_excess(mat, E, T, log);
   return T;

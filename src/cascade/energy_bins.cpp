@@ -41,29 +41,15 @@ void ENERGY_SETUP(double T0, const MATERIAL& mat, const STOPTAB& stop, RESULTS& 
   res.lo = NBIN + 1;
   res.hi = 0;
   clear_recoils(store);
+  grid_switch_points();  // made once, here rather than in the first history
 }
 
-namespace {
-
-[[noreturn]] void strange_energy(double E) {
+void strange_ion_energy(double E) {
   FATAL_CHECK("IDE ", 0, {without_line_feed(list_directed({"SUBR. INDICATOR   T SEEMS STRANGE =", E}))});
 }
 
-}  // namespace
-
 int INDICATOR(int KT, double E, int IDE, const RESULTS& res) {
-  if (KT == 1) {
-    // The edges are (k - 0.5) T0/200: start near the answer, then settle on
-    // the first edge that reaches E, as a search from bin 1 would.
-    const double width = res.EBIN[2] - res.EBIN[1];
-    const double guess = width > 0.0 ? E / width + 0.5 : 1.0;
-    int k = 1;
-    if (guess >= 1.0) k = guess >= NBIN ? NBIN : static_cast<int>(guess);
-    while (k > 1 && res.EBIN[k - 1] >= E) --k;
-    while (k <= NBIN && !(res.EBIN[k] >= E)) ++k;
-    if (k > NBIN) strange_energy(E);
-    return k;
-  }
+  if (KT == 1) return ion_energy_bin(E, res);
   if (IDE < 1 || IDE > NBIN) {
     FATAL_CHECK("IDE ", 0, {without_line_feed(list_directed({"SUBR. INDICATOR:   E R R O R !   IDE =", IDE}))});
   }

@@ -82,109 +82,186 @@ void stop_atom(HistoryContext& h, const MOVER& m) {
 // step and its branch ends. Returns true when the mover was handed over.
 // BCA_OR_MD (which may draw a random number) is called only in joint mode,
 // exactly as the test written out at each call site did, so the random
-// sequence is unchanged.
-inline bool hand_over_mover(HistoryContext& h, const MOVER& m, bool joint) {
-  if (!(joint && BCA_OR_MD(m.E, m.KT, h.opt, h.mat, h.rand))) return false;
-  h.tally.NFP[m.IDE] += MD_HANDOVER(m.KT, m.E, h.opt, h.mat);
-  stop_atom(h, m);
-  return true;
+// sequence is unchanged. Outside the joint modes it is compiled away.
+template <bool Joint>
+inline bool hand_over_mover(HistoryContext& h, const MOVER& m) {
+  if constexpr (Joint) {
+    if (!BCA_OR_MD(m.E, m.KT, h.opt, h.mat, h.rand)) return false;
+    h.tally.NFP[m.IDE] += MD_HANDOVER(m.KT, m.E, h.opt, h.mat);
+    stop_atom(h, m);
+    return true;
+  } else {
+    return false;
+  }
 }
 
-}  // namespace
+// The rows of a pair table for one moving species, by grid point: the
+// components of a point side by side and the points in order, so the row of
+// point je is that of point 1 moved by je - 1 rows. Taken once per mover, so
+// that a step reads its row with one multiplication.
+// Builds with index checks keep the checked look-up of the table.
+class SpeciesRows {
+ public:
+  SpeciesRows(const PairTable<double>& table, int KT)
+      : table_(table), KT_(KT), first_(table.at(KT, 1)), stride_(table.components()) {}
+  const double* at(int je) const {
+#if ORBA_TABLE_INDEX_CHECKS
+    return table_.at(KT_, je);
+#else
+    return first_ + static_cast<std::ptrdiff_t>(je - 1) * stride_;
+#endif
+  }
 
-void MODEL(MOVER& m, HistoryContext& h) {
+ private:
+  const PairTable<double>& table_;
+  int KT_;
+  const double* first_;
+  std::ptrdiff_t stride_;
+};
+
+// The macroscopic cross-sections of species KT at grid point je: the
+// displacing one, sum of c_j XG6_j over the components (cm2), and the
+// continuous loss of the collisions below the threshold, sum of c_j XG4_j.
+// The sums run over the components in order, as the step has always summed
+// them.
+struct CrossSections {
+  double sum = 0.0, sub_threshold = 0.0;
+};
+
+inline CrossSections cross_sections(const MATERIAL& mat, const SpeciesRows& XG6, const SpeciesRows& XG4, int je) {
+  const double* xg6 = XG6.at(je);
+  const double* xg4 = XG4.at(je);
+  CrossSections x;
+  for (int j = 1; j <= mat.NCOMP; ++j) {
+    x.sum += mat.c[j] * xg6[j];
+    x.sub_threshold += mat.c[j] * xg4[j];
+  }
+  return x;
+}
+
+// The struck component: the first k whose running sum of c_j XG6_j, over the
+// total, reaches a drawn number. The running sums are those of
+// cross_sections, term by term, so they are recomputed here, at the
+// collision, rather than stored at every step.
+int struck_component(HistoryContext& h, int KT, int je, double sum) {
+  const MATERIAL& mat = h.mat;
+  const double* xg6 = h.scat.XG6.at(KT, je);
+  double SCUM[MAXCOMP + 1];
+  double running = 0.0;
+  for (int j = 1; j <= mat.NCOMP; ++j) {
+    running += mat.c[j] * xg6[j];
+    SCUM[j] = running;
+  }
+  const double r = h.rand();
+  for (int j = 1; j <= mat.NCOMP; ++j) {
+    if (SCUM[j] / sum >= r) return j;
+  }
+  std::vector<FmtArg> items = {" It is not corr play:"};
+  for (int j = 1; j <= MAXCOMP; ++j) items.emplace_back(j <= mat.NCOMP ? SCUM[j] : 0.0);
+  h.log.note(list_directed(items));
+  return mat.NCOMP;
+}
+
+// The collision at the start of a step, with component k drawn when
+// there are several. Returns true when the mover's branch ends (joint modes).
+template <bool Joint>
+bool collide_at_step_start(MOVER& m, HistoryContext& h, int je, double sum) {
   const RUNOPT& opt = h.opt;
   const MATERIAL& mat = h.mat;
   const SCATTAB& scat = h.scat;
+  TALLIES& tally = h.tally;
+  const int k = mat.NCOMP > 1 ? struck_component(h, m.KT, je, sum) : 1;
+  const double TMEAN = scat.XG5(m.KT, k, je) / (mat.n0 * sum);
+  double lfp = 0.0;
+  double tdam_last = 0.0;
+  if (m.KT == 1) {
+    lfp = scat.XG2(1, k, je) / (mat.n0 * sum);
+    tally.VLFP[m.IDE] += lfp;
+    tally.TMEANSUM += TMEAN;
+    tally.VTMEAN[m.IDE] += NRT_COMPONENT(mat, k + 1, k, TMEAN, tdam_last);
+  }
+  const double T = opt.keytpka < 0 ? TPKA_LIN(opt, mat, m.KT, k, m.E, TMEAN, h.rand, tally, h.log)
+                                   : TPKA_LOG(opt, mat, m.KT, k, m.E, TMEAN, h.rand, tally, h.log);
+  if (m.KT == 1) {
+    tally.TPLAYSUM += T;
+    tally.VTPLAY[m.IDE] += NRT_COMPONENT(mat, k + 1, k, T, tdam_last);
+  }
+  if (hand_over_mover<Joint>(h, m)) return true;
+  double p2 = 0.0;
+  Vec3 p2v;
+  COLLIDE(mat, k, T, m, h.rand, p2, p2v);
+  if (Joint && BCA_OR_MD(T, m.KT, opt, mat, h.rand)) {
+    tally.NFP[m.IDE] += MD_HANDOVER(k + 1, T, opt, mat);
+  } else {
+    ++h.LASTID;
+    if (!Joint && opt.ieveprint != 0) write_displacement(h, m, k, T);
+    push_recoil(h.store, RECSTORE::Entry{T, p2, p2v, m.r, static_cast<double>(h.LASTID), k, m.GEN + 1, m.IDE});
+    tally.NFP[m.IDE] += 1;
+  }
+  if (hand_over_mover<Joint>(h, m)) return true;
+  // The mover goes on: near-entry count and depth profiles.
+  if (norm(m.r) <= h.bins.DTHIN) tally.NDTHIN += 1.0;
+  const int j = depth_bin(m.r.z, h.bins);
+  if (j > 0) {
+    tally.PRDC[j] += 1.0;
+    if (m.KT == 1) tally.PRLFP[j] += lfp;
+  }
+  return false;
+}
+
+// The mover from its start to its stop, one step after another.
+//
+// Only the ion's ion-energy bin changes along its path: another species
+// carries the bin of the branch it belongs to, checked once at its start by
+// INDICATOR (as every step would find it again) and marked once.
+//
+// The grid index comes from the switch points of JE (grid_switch_points),
+// the same index without a logarithm; the table rows of the species are
+// looked up once per mover.
+template <bool Joint>
+void follow(MOVER& m, HistoryContext& h) {
+  const RUNOPT& opt = h.opt;
+  const MATERIAL& mat = h.mat;
   const RESULTS& bins = h.bins;
   TALLIES& tally = h.tally;
-  const int ncomp = mat.NCOMP;
-  const bool joint = opt.JOINT_MODE;
-  double SCUM[MAXCOMP + 1];
+  const GridSwitchPoints& grid = grid_switch_points();
+  const bool ion = m.KT == 1;
+  const double* STG = h.stop.STG.row(m.KT);   // by grid point
+  const double* SNG = h.stop.SNG.row(m.KT);
+  const SpeciesRows XG6(h.scat.XG6, m.KT), XG4(h.scat.XG4, m.KT);
+  const double n0 = mat.n0, EDMIN = mat.EDMIN, par_st1 = opt.par_st1, par_st2 = opt.par_st2;
 
-  checked_JE(m.E);
-  for (;;) {
-    // 1. Bin and grid point of the step.
+  grid.index(m.E);  // stops off the grid, before anything else
+  if (!ion) {
     m.IDE = INDICATOR(m.KT, m.E, m.IDE, bins);
     tally.touch(m.IDE);
-    const int je = checked_JE(m.E);
+  }
+  for (;;) {
+    // 1. Bin and grid point of the step.
+    if (ion) {
+      m.IDE = ion_energy_bin(m.E, bins);
+      tally.touch(m.IDE);
+    }
+    const int je = grid.index(m.E);
 
     // 2. Partial cross-sections, mean free path, continuous loss, step.
-    const double* xg6 = scat.XG6.at(m.KT, je);
-    const double* xg4 = scat.XG4.at(m.KT, je);
-    double sum = 0.0, sub_threshold = 0.0;
-    for (int j = 1; j <= ncomp; ++j) {
-      sum += mat.c[j] * xg6[j];
-      SCUM[j] = sum;
-      sub_threshold += mat.c[j] * xg4[j];
-    }
-    if (sum <= 0.0) {
+    const CrossSections x = cross_sections(mat, XG6, XG4, je);
+    if (x.sum <= 0.0) {
       stop_atom(h, m);
       return;
     }
-    const double lambda = 1.0 / (mat.n0 * sum);
-    const double S = h.stop.STG(m.KT, je) - h.stop.SNG(m.KT, je) + sub_threshold;
-    const double L2 = S > 0.0 ? opt.par_st2 * m.E / S : sp(1e20F);
-    const double L = std::min(opt.par_st1 * lambda, L2);
+    const double lambda = 1.0 / (n0 * x.sum);
+    const double S = STG[je] - SNG[je] + x.sub_threshold;
+    const double L2 = S > 0.0 ? par_st2 * m.E / S : sp(1e20F);
+    const double L = std::min(par_st1 * lambda, L2);
 
     // 3. A collision at the start of the step.
     if (h.rand() <= L / lambda) {
-      int k = 1;
-      if (ncomp > 1) {
-        const double r = h.rand();
-        k = 0;
-        for (int j = 1; j <= ncomp; ++j) {
-          if (SCUM[j] / sum >= r) {
-            k = j;
-            break;
-          }
-        }
-        if (k == 0) {
-          std::vector<FmtArg> items = {" It is not corr play:"};
-          for (int j = 1; j <= MAXCOMP; ++j) items.emplace_back(j <= ncomp ? SCUM[j] : 0.0);
-          h.log.note(list_directed(items));
-          k = ncomp;
-        }
-      }
-      const double TMEAN = scat.XG5(m.KT, k, je) / (mat.n0 * sum);
-      double lfp = 0.0;
-      double tdam_last = 0.0;
-      if (m.KT == 1) {
-        lfp = scat.XG2(1, k, je) / (mat.n0 * sum);
-        tally.VLFP[m.IDE] += lfp;
-        tally.TMEANSUM += TMEAN;
-        tally.VTMEAN[m.IDE] += NRT_COMPONENT(mat, k + 1, k, TMEAN, tdam_last);
-      }
-      const double T = opt.keytpka < 0 ? TPKA_LIN(opt, mat, m.KT, k, m.E, TMEAN, h.rand, tally, h.log)
-                                       : TPKA_LOG(opt, mat, m.KT, k, m.E, TMEAN, h.rand, tally, h.log);
-      if (m.KT == 1) {
-        tally.TPLAYSUM += T;
-        tally.VTPLAY[m.IDE] += NRT_COMPONENT(mat, k + 1, k, T, tdam_last);
-      }
-      if (hand_over_mover(h, m, joint)) return;
-      double p2 = 0.0;
-      Vec3 p2v;
-      COLLIDE(mat, k, T, m, h.rand, p2, p2v);
-      if (joint && BCA_OR_MD(T, m.KT, opt, mat, h.rand)) {
-        tally.NFP[m.IDE] += MD_HANDOVER(k + 1, T, opt, mat);
-      } else {
-        ++h.LASTID;
-        if (opt.ieveprint != 0 && !joint) write_displacement(h, m, k, T);
-        push_recoil(h.store, RECSTORE::Entry{T, p2, p2v, m.r, static_cast<double>(h.LASTID), k, m.GEN + 1, m.IDE});
-        tally.NFP[m.IDE] += 1;
-      }
-      if (hand_over_mover(h, m, joint)) return;
-      // The mover goes on: near-entry count and depth profiles.
-      if (norm(m.r) <= bins.DTHIN) tally.NDTHIN += 1.0;
-      const int j = depth_bin(m.r.z, bins);
-      if (j > 0) {
-        tally.PRDC[j] += 1.0;
-        if (m.KT == 1) tally.PRLFP[j] += lfp;
-      }
+      if (collide_at_step_start<Joint>(m, h, je, x.sum)) return;
     }
 
     // 4. Continuous loss along the step, with the joint-mode tests around it.
-    if (hand_over_mover(h, m, joint)) return;
+    if (hand_over_mover<Joint>(h, m)) return;
     const double E1 = m.E - S * L;
     if (E1 > 0.0) {
       const double P1 = std::sqrt(E1 / m.E) * m.P;
@@ -193,8 +270,8 @@ void MODEL(MOVER& m, HistoryContext& h) {
       m.P = P1;
       m.E = E1;
     }
-    if (hand_over_mover(h, m, joint)) return;
-    if (m.E < mat.EDMIN) {
+    if (hand_over_mover<Joint>(h, m)) return;
+    if (m.E < EDMIN) {
       stop_atom(h, m);
       return;
     }
@@ -203,6 +280,16 @@ void MODEL(MOVER& m, HistoryContext& h) {
     m.r.x += m.p.x / m.P * L;
     m.r.y += m.p.y / m.P * L;
     m.r.z += m.p.z / m.P * L;
+  }
+}
+
+}  // namespace
+
+void MODEL(MOVER& m, HistoryContext& h) {
+  if (h.opt.JOINT_MODE) {
+    follow<true>(m, h);
+  } else {
+    follow<false>(m, h);
   }
 }
 

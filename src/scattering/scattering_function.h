@@ -15,10 +15,13 @@ namespace orba {
 
 // LNS form: f = Lambda x^(1-2m) [1 + (2 Lambda x^(2(1-m)))^q]^(-1/q), with the
 // derived constants 2 Lambda, 1 - 2m, 2(1 - m) and -1/q taken from RUNOPT.
-inline double f_lns(const RUNOPT& opt, double x) {
-  return opt.Lambda * std::pow(x, opt.one_minus_2m) *
-         std::pow(1.0 + std::pow(opt.two_Lambda * std::pow(x, opt.two_one_minus_m), opt.q), opt.minus_inv_q);
+// It is the product, in this order, of the power law Lambda x^(1-2m) of
+// close collisions and the screening factor in brackets.
+inline double lns_power_law(const RUNOPT& opt, double x) { return opt.Lambda * std::pow(x, opt.one_minus_2m); }
+inline double lns_screening(const RUNOPT& opt, double x) {
+  return std::pow(1.0 + std::pow(opt.two_Lambda * std::pow(x, opt.two_one_minus_m), opt.q), opt.minus_inv_q);
 }
+inline double f_lns(const RUNOPT& opt, double x) { return lns_power_law(opt, x) * lns_screening(opt, x); }
 
 // Burenkov et al form: f = A x^(e/2) (x + B)/(x + C)^2, with (e, A, B, C) set
 // by the range of x:

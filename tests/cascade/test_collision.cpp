@@ -157,6 +157,60 @@ TEST_F(Pair, HeadOnTransferLeavesTheFloorEnergy) {
   EXPECT_NEAR(p2, std::sqrt(2.0 * mat.A1 * 0.02), 1e-12);
 }
 
+// The sampler of transfers as a plain rejection loop, f evaluated in full
+// for every proposal and TFALL after Maxplay proposals: what TPKA_LOG and
+// TPKA_LIN must return and draw, the bounds of f with which they reject most
+// proposals notwithstanding.
+double plain_sampler(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, bool log_form, double TFALL,
+                     Rand& rand) {
+  const double Ed = mat.Ed[k];
+  const double Tmax = mat.ALPHA2[s][k] * E;
+  if (Ed >= Tmax) return Ed + sp(1e-4F);
+  const double K = mat.ALPHA2[s][k] * mat.ELIND[s][k] / (E / mat.ELIND[s][k]);
+  const double fmin = FTFUN(opt, std::sqrt(Ed / K));
+  const double a = std::log10(Ed), b = std::log10(Tmax / Ed);
+  for (double n = 1.0;; n += 1.0) {
+    const double draw = rand();
+    if (n > opt.Maxplay) return TFALL;
+    if (log_form) {
+      const double T = std::pow(10.0, draw * b + a);
+      const double M = fmin / (std::sqrt(Ed) * Ed) * Ed;
+      if (rand() * M <= FTFUN(opt, std::sqrt(T / K)) * T / (std::sqrt(T) * T)) return T;
+    } else {
+      const double T = draw * (Tmax - Ed) + Ed;
+      const double M = fmin / (std::sqrt(Ed) * Ed);
+      if (rand() * M <= FTFUN(opt, std::sqrt(T / K)) / (std::sqrt(T) * T)) return T;
+    }
+  }
+}
+
+TEST_F(Pair, SamplersDrawAndReturnWhatThePlainRejectionLoopDoes) {
+  // Every form of f, both samplers, the iron and the carbon atom struck by
+  // an iron ion from 50 eV to 1 GeV, where the reduced variable x runs from
+  // the power-law region of f to its 1/(2x) tail. The linear sampler needs
+  // many proposals at high energies: a lower Maxplay cuts some of them short,
+  // in both loops alike.
+  opt.Maxplay = 2000.0;
+  for (int idsdt : {0, 11, 12, 13, 14, 15, 1}) {
+    opt.IDSDT_READ = idsdt;
+    FT_PARAMS(opt);
+    for (bool log_form : {true, false}) {
+      for (int k : {1, 2}) {
+        for (double E = 5e-5; E < 1e3; E *= 1.7) {
+          Rand mine(12345), plain(12345);
+          for (int n = 0; n < 20; ++n) {
+            const double T = log_form ? TPKA_LOG(opt, mat, 1, k, E, -1.0, mine, *res, log)
+                                      : TPKA_LIN(opt, mat, 1, k, E, -1.0, mine, *res, log);
+            ASSERT_EQ(T, plain_sampler(opt, mat, 1, k, E, log_form, -1.0, plain))
+                << "idsdt " << idsdt << (log_form ? " log" : " lin") << " k " << k << " E " << E << " n " << n;
+            ASSERT_EQ(mine.draws(), plain.draws());
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(Rotate, DirectionAlongXAndOrthonormalFrames) {
   double c = 0.0;
   const Vec3 z = ROTATE(1.0, 0.0, c, 0.0, 0.0, 1.0);
