@@ -57,13 +57,26 @@ class Rand {
   std::uint64_t draws() const { return draws_; }
 
  private:
+  // x' = A x mod M. For a state x in 1..M-1 the 64-bit product A x lies
+  // below 2^47 and is no multiple of M; folded once at the Mersenne modulus
+  // (2^31 = 1 mod M) it gives the residue exactly. Any other state (only
+  // given from outside; 0 is taken as -1) goes by Schrage's method in 32 bits
+  // (q = M div A, r = M mod A), which the folding reproduces for the states
+  // of a stream.
   void step() {
-    std::int32_t s = state_ == 0 ? -1 : state_;
-    std::int32_t hi = s / Q;
-    std::int32_t lo = s % Q;
-    s = A * lo - R * hi;
-    if (s < 0) s += M;
-    state_ = s;
+    if (state_ > 0) {
+      const std::uint64_t p = static_cast<std::uint64_t>(A) * static_cast<std::uint64_t>(state_);
+      std::uint64_t s = (p & static_cast<std::uint64_t>(M)) + (p >> 31);
+      if (s >= static_cast<std::uint64_t>(M)) s -= static_cast<std::uint64_t>(M);
+      state_ = static_cast<std::int32_t>(s);
+    } else {
+      std::int32_t s = state_ == 0 ? -1 : state_;
+      const std::int32_t hi = s / Q;
+      const std::int32_t lo = s % Q;
+      s = A * lo - R * hi;
+      if (s < 0) s += M;
+      state_ = s;
+    }
     ++draws_;
   }
   // The Philox block that holds draw draws_.

@@ -48,6 +48,36 @@ TEST(Rand, AdvanceMatchesSingleSteps) {
   }
 }
 
+// The step against Schrage's method written out, at the ends of the state
+// range, around the multiples of q and of 2^31 / A where the 32-bit terms
+// change, and along a long stretch of the stream.
+TEST(Rand, StepIsSchragesResidueForEveryKindOfState) {
+  const auto schrage = [](std::int32_t s) {
+    s = Rand::A * (s % Rand::Q) - Rand::R * (s / Rand::Q);
+    return s < 0 ? s + Rand::M : s;
+  };
+  std::vector<std::int32_t> states = {1, 2, 3, Rand::M - 1, Rand::M - 2, Rand::Q, Rand::A, Rand::M / 2};
+  for (std::int64_t k = 1; k * Rand::Q < Rand::M; k += 997) {
+    for (std::int64_t d : {-1, 0, 1}) states.push_back(static_cast<std::int32_t>(k * Rand::Q + d));
+  }
+  for (std::int64_t k = 1; k * (Rand::M / Rand::A) < Rand::M; k += 13) {
+    for (std::int64_t d : {-1, 0, 1}) states.push_back(static_cast<std::int32_t>(k * (Rand::M / Rand::A) + d));
+  }
+  for (std::int32_t s : states) {
+    if (s < 1 || s >= Rand::M) continue;
+    Rand r(s);
+    r();
+    ASSERT_EQ(r.state(), schrage(s)) << s;
+  }
+  Rand r;
+  std::int32_t s = 1;
+  for (int i = 0; i < 3000000; ++i) {
+    r();
+    s = schrage(s);
+    ASSERT_EQ(r.state(), s) << i;
+  }
+}
+
 TEST(Rand, StateZeroIsTakenAsMinusOne) {
   Rand zero(0), minus_one(-1);
   EXPECT_EQ(zero(), minus_one());
