@@ -109,30 +109,29 @@ std::string nrt_name(const EnergyResult& r, const RUNOPT& opt) {
 Json energy_of(const EnergyResult& r, const RUNOPT& opt) {
   // The numbered quantities the report prints for this mode, each with its
   // printed name, its value, its error (%) where printed and its ratio to (1)
-  // where printed.
+  // where printed. Those with an error, (2), (4) and (7), come from the
+  // histories: missing when none ran.
   Json quantities = Json::array();
-  const auto add = [&](int number, const std::string& name, Json value, std::optional<double> error, bool ratio,
-                       double v) {
-    Json q = {{"number", number}, {"name", name}, {"value", value}};
-    if (error) q["error_percent"] = r.NHH > 0 ? Json(*error) : Json(nullptr);
+  const auto add = [&](int number, const std::string& name, double v, std::optional<double> error, bool ratio) {
+    const bool missing = error && r.NHH <= 0;
+    Json q = {{"number", number}, {"name", name}, {"value", missing ? Json(nullptr) : Json(v)}};
+    if (error) q["error_percent"] = missing ? Json(nullptr) : Json(*error);
     // (1) is printed with the ratio 1 to itself, whatever its value.
-    if (ratio) q["per_NRT"] = value.is_null() ? Json(nullptr) : Json(number == 1 ? 1.0 : r.per_nrt(v));
+    if (ratio) q["per_NRT"] = missing ? Json(nullptr) : Json(number == 1 ? 1.0 : r.per_nrt(v));
     quantities.push_back(q);
   };
-  add(1, nrt_name(r, opt), r.nrt, std::nullopt, true, r.nrt);
-  if (!r.joint) add(2, "Number of vacancies (Lindhard, free path )", measured(r, r.lfp), r.err_lfp, true, r.lfp);
-  add(3, "Number of vacancies (Lindhard, integration)", r.lint, std::nullopt, true, r.lint);
-  add(4, "Number of Frenkel pairs (direct counting)", measured(r, r.fp), r.err_fp, true, r.fp);
-  if (r.multi) add(5, "NRT-formula for pure material components weighted", r.pure, std::nullopt, false, r.pure);
+  add(1, nrt_name(r, opt), r.nrt, std::nullopt, true);
+  if (!r.joint) add(2, "Number of vacancies (Lindhard, free path )", r.lfp, r.err_lfp, true);
+  add(3, "Number of vacancies (Lindhard, integration)", r.lint, std::nullopt, true);
+  add(4, "Number of Frenkel pairs (direct counting)", r.fp, r.err_fp, true);
+  if (r.multi) add(5, "NRT-formula for pure material components weighted", r.pure, std::nullopt, false);
   add(6,
       r.multi ? "Displacement cross-section (Lindhard, weighted) (b)"
               : "Displacement cross-section (Lindhard, integr)   (b)",
-      r.xs_lind, std::nullopt, false, r.xs_lind);
-  if (!r.joint) add(7, "Displacement cross-section (direct counting)    (b)", measured(r, r.xs_dc), r.err_dc, false, r.xs_dc);
-  if (!r.multi) add(8, "Damage energy (Tdamage) from NRT formula (keV)", r.tdam, std::nullopt, false, r.tdam);
-  if (!r.multi && r.arc) {
-    add(9, "Number of displacements due to pure arc-dpa formula", r.arc_number, std::nullopt, true, r.arc_number);
-  }
+      r.xs_lind, std::nullopt, false);
+  if (!r.joint) add(7, "Displacement cross-section (direct counting)    (b)", r.xs_dc, r.err_dc, false);
+  if (!r.multi) add(8, "Damage energy (Tdamage) from NRT formula (keV)", r.tdam, std::nullopt, false);
+  if (!r.multi && r.arc) add(9, "Number of displacements due to pure arc-dpa formula", r.arc_number, std::nullopt, true);
 
   Json e = {{"E0_MeV", r.E0}, {"histories", r.NHH}, {"quantities", quantities}};
   if (!r.joint) {
