@@ -95,54 +95,10 @@ inline bool hand_over_mover(HistoryContext& h, const MOVER& m) {
   }
 }
 
-// The rows of a pair table for one moving species, by grid point: the
-// components of a point side by side and the points in order, so the row of
-// point je is that of point 1 moved by je - 1 rows. Taken once per mover, so
-// that a step reads its row with one multiplication.
-// Builds with index checks keep the checked look-up of the table.
-class SpeciesRows {
- public:
-  SpeciesRows(const PairTable<double>& table, int KT)
-      : table_(table), KT_(KT), first_(table.at(KT, 1)), stride_(table.components()) {}
-  const double* at(int je) const {
-#if ORBA_TABLE_INDEX_CHECKS
-    return table_.at(KT_, je);
-#else
-    return first_ + static_cast<std::ptrdiff_t>(je - 1) * stride_;
-#endif
-  }
-
- private:
-  const PairTable<double>& table_;
-  int KT_;
-  const double* first_;
-  std::ptrdiff_t stride_;
-};
-
-// The macroscopic cross-sections of species KT at grid point je: the
-// displacing one, sum of c_j XG6_j over the components (cm2), and the
-// continuous loss of the collisions below the threshold, sum of c_j XG4_j.
-// The sums run over the components in order, as the step has always summed
-// them.
-struct CrossSections {
-  double sum = 0.0, sub_threshold = 0.0;
-};
-
-inline CrossSections cross_sections(const MATERIAL& mat, const SpeciesRows& XG6, const SpeciesRows& XG4, int je) {
-  const double* xg6 = XG6.at(je);
-  const double* xg4 = XG4.at(je);
-  CrossSections x;
-  for (int j = 1; j <= mat.NCOMP; ++j) {
-    x.sum += mat.c[j] * xg6[j];
-    x.sub_threshold += mat.c[j] * xg4[j];
-  }
-  return x;
-}
-
 // The struck component: the first k whose running sum of c_j XG6_j, over the
-// total, reaches a drawn number. The running sums are those of
-// cross_sections, term by term, so they are recomputed here, at the
-// collision, rather than stored at every step.
+// total, reaches a drawn number. The running sums are those of step_points,
+// term by term, so they are recomputed here, at the collision, rather than
+// stored for every grid point.
 int struck_component(HistoryContext& h, int KT, int je, double sum) {
   const MATERIAL& mat = h.mat;
   const double* xg6 = h.scat.XG6.at(KT, je);
@@ -165,20 +121,23 @@ int struck_component(HistoryContext& h, int KT, int je, double sum) {
 // The collision at the start of a step, with component k drawn when
 // there are several. Returns true when the mover's branch ends (joint modes).
 template <bool Joint>
-bool collide_at_step_start(MOVER& m, HistoryContext& h, int je, double sum) {
+bool collide_at_step_start(MOVER& m, HistoryContext& h, int je, const StepPoint& point) {
   const RUNOPT& opt = h.opt;
   const MATERIAL& mat = h.mat;
-  const SCATTAB& scat = h.scat;
   TALLIES& tally = h.tally;
-  const int k = mat.NCOMP > 1 ? struck_component(h, m.KT, je, sum) : 1;
-  const double TMEAN = scat.XG5(m.KT, k, je) / (mat.n0 * sum);
+  const int k = mat.NCOMP > 1 ? struck_component(h, m.KT, je, point.sum) : 1;
+  double TMEAN = 0.0;
   double lfp = 0.0;
   double tdam_last = 0.0;
   if (m.KT == 1) {
-    lfp = scat.XG2(1, k, je) / (mat.n0 * sum);
+    const IonCollisionPoint& ion = h.steps.ion(k, je);
+    TMEAN = ion.TMEAN;
+    lfp = ion.lfp;
     tally.VLFP[m.IDE] += lfp;
     tally.TMEANSUM += TMEAN;
-    tally.VTMEAN[m.IDE] += NRT_COMPONENT(mat, k + 1, k, TMEAN, tdam_last);
+    tally.VTMEAN[m.IDE] += ion.nrt_TMEAN;
+  } else {
+    TMEAN = h.scat.XG5(m.KT, k, je) / point.n0_sum;
   }
   const double T = opt.keytpka < 0 ? TPKA_LIN(opt, mat, m.KT, k, m.E, TMEAN, h.rand, tally, h.log)
                                    : TPKA_LOG(opt, mat, m.KT, k, m.E, TMEAN, h.rand, tally, h.log);
@@ -216,8 +175,8 @@ bool collide_at_step_start(MOVER& m, HistoryContext& h, int je, double sum) {
 // INDICATOR (as every step would find it again) and marked once.
 //
 // The grid index comes from the switch points of JE (grid_switch_points),
-// the same index without a logarithm; the table rows of the species are
-// looked up once per mover.
+// the same index without a logarithm; what a step reads at its grid point
+// comes from the run's step points.
 template <bool Joint>
 void follow(MOVER& m, HistoryContext& h) {
   const RUNOPT& opt = h.opt;
@@ -226,10 +185,8 @@ void follow(MOVER& m, HistoryContext& h) {
   TALLIES& tally = h.tally;
   const GridSwitchPoints& grid = grid_switch_points();
   const bool ion = m.KT == 1;
-  const double* STG = h.stop.STG.row(m.KT);   // by grid point
-  const double* SNG = h.stop.SNG.row(m.KT);
-  const SpeciesRows XG6(h.scat.XG6, m.KT), XG4(h.scat.XG4, m.KT);
-  const double n0 = mat.n0, EDMIN = mat.EDMIN, par_st1 = opt.par_st1, par_st2 = opt.par_st2;
+  const StepPoint* points = h.steps.of_species(m.KT);   // by grid point
+  const double EDMIN = mat.EDMIN, par_st2 = opt.par_st2;
 
   grid.index(m.E);  // stops off the grid, before anything else
   if (!ion) {
@@ -244,20 +201,22 @@ void follow(MOVER& m, HistoryContext& h) {
     }
     const int je = grid.index(m.E);
 
-    // 2. Partial cross-sections, mean free path, continuous loss, step.
-    const CrossSections x = cross_sections(mat, XG6, XG4, je);
-    if (x.sum <= 0.0) {
+    // 2. Mean free path, continuous loss and the step: the shorter of
+    // par_st1 lambda and par_st2 E/S.
+    const StepPoint& point = points[je];
+    if (point.sum <= 0.0) {
       stop_atom(h, m);
       return;
     }
-    const double lambda = 1.0 / (n0 * x.sum);
-    const double S = STG[je] - SNG[je] + x.sub_threshold;
+    const double S = point.S;
     const double L2 = S > 0.0 ? par_st2 * m.E / S : sp(1e20F);
-    const double L = std::min(par_st1 * lambda, L2);
+    const bool short_step = L2 < point.L1;
+    const double L = short_step ? L2 : point.L1;
+    const double chance = short_step ? L2 / point.lambda : point.L1_per_lambda;
 
     // 3. A collision at the start of the step.
-    if (h.rand() <= L / lambda) {
-      if (collide_at_step_start<Joint>(m, h, je, x.sum)) return;
+    if (h.rand() <= chance) {
+      if (collide_at_step_start<Joint>(m, h, je, point)) return;
     }
 
     // 4. Continuous loss along the step, with the joint-mode tests around it.
@@ -284,6 +243,40 @@ void follow(MOVER& m, HistoryContext& h) {
 }
 
 }  // namespace
+
+StepPoints step_points(const RUNOPT& opt, const MATERIAL& mat, const STOPTAB& stop, const SCATTAB& scat) {
+  const int species = mat.NCOMP + 1, points = scat.XG6.points();
+  StepPoints table(species, mat.NCOMP, points);
+  for (int KT = 1; KT <= species; ++KT) {
+    const double* STG = stop.STG.row(KT);
+    const double* SNG = stop.SNG.row(KT);
+    for (int je = 1; je <= points; ++je) {
+      const double* xg6 = scat.XG6.at(KT, je);
+      const double* xg4 = scat.XG4.at(KT, je);
+      double sum = 0.0, sub_threshold = 0.0;
+      for (int j = 1; j <= mat.NCOMP; ++j) {
+        sum += mat.c[j] * xg6[j];
+        sub_threshold += mat.c[j] * xg4[j];
+      }
+      StepPoint& p = table.at(KT, je);
+      p.sum = sum;
+      p.n0_sum = mat.n0 * sum;
+      p.lambda = 1.0 / p.n0_sum;
+      p.L1 = opt.par_st1 * p.lambda;
+      p.L1_per_lambda = p.L1 / p.lambda;
+      p.S = STG[je] - SNG[je] + sub_threshold;
+      if (KT != 1) continue;
+      for (int k = 1; k <= mat.NCOMP; ++k) {
+        IonCollisionPoint& c = table.ion(k, je);
+        c.TMEAN = scat.XG5(1, k, je) / p.n0_sum;
+        c.lfp = scat.XG2(1, k, je) / p.n0_sum;
+        double tdam_last = 0.0;
+        c.nrt_TMEAN = NRT_COMPONENT(mat, k + 1, k, c.TMEAN, tdam_last);
+      }
+    }
+  }
+  return table;
+}
 
 void MODEL(MOVER& m, HistoryContext& h) {
   if (h.opt.JOINT_MODE) {

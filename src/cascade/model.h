@@ -6,6 +6,7 @@
 #include "common/history_log.h"
 #include "common/rand.h"
 #include "common/records.h"
+#include "common/step_points.h"
 
 namespace orba {
 
@@ -15,6 +16,7 @@ struct HistoryContext {
   const MATERIAL& mat;
   const STOPTAB& stop;
   const SCATTAB& scat;
+  const StepPoints& steps;  // step_points of these tables
   const RESULTS& bins;      // the bins of the energy (EBIN, ZBIN, DTHIN)
   TALLIES& tally;           // what the history adds to
   RECSTORE& store;
@@ -24,6 +26,11 @@ struct HistoryContext {
 };
 
 void MODEL(MOVER& m, HistoryContext& h);
+
+// The per-grid-point values of the step for every species of the run, from
+// its tables as they stand: made once the tables are complete, and made
+// again if a table changes.
+StepPoints step_points(const RUNOPT& opt, const MATERIAL& mat, const STOPTAB& stop, const SCATTAB& scat);
 
 // Joint modes: true when an atom of energy E, moving or just struck by species
 // KT, is handed over to the MD (or arc-dpa) treatment; it may draw a number.

@@ -7,6 +7,7 @@
 #include "common/console.h"
 #include "common/rand.h"
 #include "common/records.h"
+#include "common/step_points.h"
 #include "common/text_file.h"
 
 namespace orba {
@@ -40,6 +41,7 @@ struct Run {
   ENERGIES en;
   STOPTAB stop;
   SCATTAB scat;
+  StepPoints steps; // step_points of opt, mat, stop and scat, made once the tables are complete
   RESULTS res;
   RECSTORE store;   // the recoils of the classic mode
   std::vector<RECSTORE> worker_stores;   // the recoils of each worker of the parallel mode

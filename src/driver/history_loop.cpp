@@ -1,6 +1,7 @@
 #include "driver/history_loop.h"
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "cascade/model.h"
@@ -148,7 +149,7 @@ void run_classic_histories(int IE, Run& run) {
   const int NHH = run.en.NHIST[IE];
   RESULTS& res = run.res;
   HistoryLog log(run.files.events, run.console);
-  HistoryContext h{run.opt, run.mat, run.stop, run.scat, res, res, run.store, run.rand, run.LASTID, log};
+  HistoryContext h{run.opt, run.mat, run.stop, run.scat, run.steps, res, res, run.store, run.rand, run.LASTID, log};
   std::string line;
   line.reserve(128);
   double vlfp_before[NBIN + 1];
@@ -186,6 +187,9 @@ void run_classic_histories(int IE, Run& run) {
 }  // namespace
 
 void run_histories(int IE, Run& run) {
+  if (run.steps.species() != run.mat.NCOMP + 1 || run.steps.points() != run.scat.XG6.points()) {
+    throw std::logic_error("the step points of the run are not made from its tables (step_points after the start-up)");
+  }
   if (run.mode.parallel) {
     run_parallel_histories(IE, run);
   } else {

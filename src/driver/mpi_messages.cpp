@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "cascade/model.h"
 #include "common/fatal.h"
 #include "common/run.h"
 #include "driver/parallel_histories.h"
@@ -248,6 +249,7 @@ void unpack_start_up(std::string_view bytes, Run& run) {
   if (r.get<std::uint64_t>() != k_start_up_mark || !r.at_end()) {
     throw std::runtime_error("the start-up message of rank 0 does not end where this program expects");
   }
+  run.steps = step_points(run.opt, run.mat, run.stop, run.scat);
 }
 
 namespace {

@@ -26,7 +26,7 @@ void run_one_history(int IE, int IH, const Run& run, RECSTORE& store, FinishedHi
   store.NATOM = 0;
   Rand rand = Rand::per_history(run.mode.seed, static_cast<std::uint32_t>(IE), static_cast<std::uint32_t>(IH));
   int LASTID = 0;
-  HistoryContext h{run.opt, run.mat, run.stop, run.scat, run.res, f.share.tally, store, rand, LASTID, f.log};
+  HistoryContext h{run.opt, run.mat, run.stop, run.scat, run.steps, run.res, f.share.tally, store, rand, LASTID, f.log};
   try {
     run_history(IE, run.en, h);
     f.share.close();

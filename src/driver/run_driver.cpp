@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cascade/energy_bins.h"
+#include "cascade/model.h"
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/fortran_format.h"
@@ -82,6 +83,7 @@ void START_UP(const std::string& input_name, Run& run) {
   STOPTAB_SETUP(run.opt, run.mat, run.stop, run.scat, run.files, run.console);
   GRID_TABLES(run.opt, run.mat, run.stop, run.scat, run.console);
   DEDXSPAR(run.opt, run.mat, run.stop, run.console);
+  run.steps = step_points(run.opt, run.mat, run.stop, run.scat);
 }
 
 void RUN(const std::string& input_name, Run& run, RankGroup* ranks) {

@@ -177,7 +177,7 @@ TEST_F(History, AtomThatCannotDisplaceStopsAtOnce) {
   ENERGY_SETUP(0.1, r.mat, r.stop, r.res, r.store);
   r.files.events.open("events1");
   HistoryLog log(r.files.events, r.console);
-  HistoryContext h{r.opt, r.mat, r.stop, r.scat, r.res, r.res, r.store, r.rand, r.LASTID, log};
+  HistoryContext h{r.opt, r.mat, r.stop, r.scat, r.steps, r.res, r.res, r.store, r.rand, r.LASTID, log};
   MOVER m;
   m.KT = 2;
   m.E = 30e-6;  // below Ed: no collision can displace
@@ -294,7 +294,8 @@ class DrawOrder : public ::testing::Test {
   }
   // Runs MODEL on the ion; returns the draws it made, leaves the recoil in the store.
   std::uint64_t run_model() {
-    HistoryContext h{opt, mat, stop, scat, *res, *res, *store, rand, lastid, log};
+    const StepPoints steps = step_points(opt, mat, stop, scat);
+    HistoryContext h{opt, mat, stop, scat, steps, *res, *res, *store, rand, lastid, log};
     MOVER m = ion();
     MODEL(m, h);
     return rand.draws();
@@ -425,6 +426,7 @@ TEST_F(History, HistoryLoopAllocatesNothing) {
   run->en = r.en;
   run->stop = r.stop;
   run->scat = r.scat;
+  run->steps = r.steps;
   run->opt.ieveprint = 1;
   run->files.events.open("events-alloc");
   run->en.NHIST[1] = 2;
@@ -475,7 +477,8 @@ using Step = DrawOrder;
 
 TEST_F(Step, AtEdminTheAtomGoesOnJustBelowItStops) {
   opt.par_st1 = 0.1;  // a collision in one step of ten
-  HistoryContext h{opt, mat, stop, scat, *res, *res, *store, rand, lastid, log};
+  const StepPoints steps = step_points(opt, mat, stop, scat);
+  HistoryContext h{opt, mat, stop, scat, steps, *res, *res, *store, rand, lastid, log};
   std::int32_t seed = 2;
   while (Rand(seed)() <= 0.5) ++seed;  // a source whose first draw allows no collision
   auto start = [&](double energy) {
@@ -506,7 +509,8 @@ TEST_F(Step, LossBeyondTheEnergyKeepsTheEnergyAndStillMoves) {
   std::int32_t seed = 2;
   while (Rand(seed)() <= 0.5) ++seed;  // no collision at the first step
   rand = Rand(seed);
-  HistoryContext h{opt, mat, stop, scat, *res, *res, *store, rand, lastid, log};
+  const StepPoints points = step_points(opt, mat, stop, scat);
+  HistoryContext h{opt, mat, stop, scat, points, *res, *res, *store, rand, lastid, log};
   MOVER m = ion();
   MODEL(m, h);
   ASSERT_EQ(store->NATOM, 1);

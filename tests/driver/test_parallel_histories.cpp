@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "cascade/energy_bins.h"
+#include "cascade/model.h"
 #include "common/fatal.h"
 #include "common/run.h"
 #include "driver/history_loop.h"
@@ -141,6 +142,7 @@ class FailingHistory : public ::testing::Test {
     r.en.NHIST[1] = 40;
     r.en.COSZ0[1] = 1.0;
     r.files.events.open("events");
+    r.steps = step_points(r.opt, r.mat, r.stop, r.scat);
     ENERGY_SETUP(r.en.T0[1], r.mat, r.stop, r.res, r.store);
     Outcome o;
     o.stop = stop_of([&] { run_histories(1, r); }, "run_histories, where a history must stop the run").lines;
