@@ -1,6 +1,9 @@
 #include "cascade/collision.h"
 
 #include <cmath>
+#include <numbers>
+
+#include "cascade/log_acceptance.h"
 
 #include "common/fortran_format.h"
 #include "common/sp.h"
@@ -21,11 +24,10 @@ void report_excess(const MATERIAL& mat, double E, double T, HistoryLog& log) {
 // The part common to both samplers; returns false with T set when no draw
 // is needed.
 struct SamplerSetup {
-  double Ed, Tmax, K, fmin;
+  double Ed, Tmax, K;
 };
 
-bool setup_sampler(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, TALLIES& res, SamplerSetup& st,
-                   double& T) {
+bool setup_sampler(const MATERIAL& mat, int s, int k, double E, TALLIES& res, SamplerSetup& st, double& T) {
   ++res.NTPKA;
   st.Ed = mat.Ed[k];
   st.Tmax = mat.ALPHA2[s][k] * E;
@@ -34,7 +36,6 @@ bool setup_sampler(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double 
     return false;
   }
   st.K = mat.ALPHA2[s][k] * mat.ELIND[s][k] / (E / mat.ELIND[s][k]);
-  st.fmin = FTFUN(opt, std::sqrt(st.Ed / st.K));
   return true;
 }
 
@@ -50,8 +51,33 @@ double log10_of_Ed(double Ed) {
   return value;
 }
 
-// The acceptance test of a proposal: u M <= weight(f(x)), for a weight that
-// rounds an increasing function of f (f T/(sqrt(T) T) or f/(sqrt(T) T)).
+// The bound M of the acceptance test, f(x_min) Ed^c with x_min = sqrt(Ed/K)
+// as the sampler forms it (LOG: f/(sqrt(Ed) Ed) Ed, LIN: f/(sqrt(Ed) Ed)),
+// made at the first proposal that the test in logarithms leaves to the
+// sampler's own test.
+class AcceptanceBound {
+ public:
+  AcceptanceBound(const RUNOPT& opt, const SamplerSetup& st, bool log_form) : opt_(opt), st_(st), log_form_(log_form) {}
+  double value() {
+    if (!made_) {
+      const double fmin = FTFUN(opt_, std::sqrt(st_.Ed / st_.K));
+      M_ = log_form_ ? fmin / (std::sqrt(st_.Ed) * st_.Ed) * st_.Ed : fmin / (std::sqrt(st_.Ed) * st_.Ed);
+      made_ = true;
+    }
+    return M_;
+  }
+
+ private:
+  const RUNOPT& opt_;
+  const SamplerSetup& st_;
+  bool log_form_;
+  bool made_ = false;
+  double M_ = 0.0;
+};
+
+// The sampler's own acceptance test of a proposal: u M <= weight(f(x)), for
+// a weight that rounds an increasing function of f (f T/(sqrt(T) T) or
+// f/(sqrt(T) T)).
 //
 // Most rejected proposals of the LNS form are told without the screening
 // factor, with two bounds of f that hold when Lambda > 0 and q > 0: the
@@ -74,28 +100,38 @@ bool accepted(const RUNOPT& opt, double uM, double x, const Weight& weight) {
   return uM <= weight(power_law * lns_screening(opt, x));
 }
 
+using Outcome = LogAcceptance::Outcome;
+
 }  // namespace
 
+// Both samplers tell a proposal first by the test in logarithms
+// (log_acceptance.h) and make their own test only where it is undecided;
+// the proposal T itself is formed only when accepted or so tested.
 double TPKA_LOG(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, double TFALL, Rand& rand,
                 TALLIES& res, HistoryLog& log) {
   SamplerSetup st;
   double T = 0.0;
-  if (!setup_sampler(opt, mat, s, k, E, res, st, T)) return T;
-  // Acceptance bound f(x)/sqrt(T) at T = Ed.
-  const double M = st.fmin / (std::sqrt(st.Ed) * st.Ed) * st.Ed;
+  if (!setup_sampler(mat, s, k, E, res, st, T)) return T;
   const double a = log10_of_Ed(st.Ed);
   const double b = std::log10(st.Tmax / st.Ed);
+  AcceptanceBound M(opt, st, true);
+  const LogAcceptance logs(opt, a * std::numbers::ln10, st.K, -0.5);
   double n = 0.0;
   for (;;) {
-    T = std::pow(10.0, rand() * b + a);
+    const double log10_T = rand() * b + a;
     n += 1.0;
     if (n > opt.Maxplay) {
       ++res.NTCUT;
       return TFALL;
     }
+    const double u = rand();
+    const Outcome o = logs.decide(log10_T * std::numbers::ln10, u);
+    if (o == Outcome::reject) continue;
+    T = std::pow(10.0, log10_T);
+    if (o == Outcome::accept) break;
     const double x = std::sqrt(T / st.K);
     const double D = std::sqrt(T) * T;
-    if (accepted(opt, rand() * M, x, [&](double f) { return f * T / D; })) break;
+    if (accepted(opt, u * M.value(), x, [&](double f) { return f * T / D; })) break;
   }
   if (T > E) report_excess(mat, E, T, log);
   return T;
@@ -105,9 +141,9 @@ double TPKA_LIN(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, 
                 TALLIES& res, HistoryLog& log) {
   SamplerSetup st;
   double T = 0.0;
-  if (!setup_sampler(opt, mat, s, k, E, res, st, T)) return T;
-  // Acceptance bound f(x)/T^(3/2) at T = Ed.
-  const double M = st.fmin / (std::sqrt(st.Ed) * st.Ed);
+  if (!setup_sampler(mat, s, k, E, res, st, T)) return T;
+  AcceptanceBound M(opt, st, false);
+  const LogAcceptance logs(opt, log10_of_Ed(st.Ed) * std::numbers::ln10, st.K, -1.5);
   double n = 0.0;
   for (;;) {
     T = rand() * (st.Tmax - st.Ed) + st.Ed;
@@ -116,9 +152,13 @@ double TPKA_LIN(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, 
       ++res.NTCUT;
       return TFALL;
     }
+    const double u = rand();
+    const Outcome o = logs.usable() ? logs.decide(std::log(T), u) : Outcome::undecided;
+    if (o == Outcome::reject) continue;
+    if (o == Outcome::accept) break;
     const double x = std::sqrt(T / st.K);
     const double D = std::sqrt(T) * T;
-    if (accepted(opt, rand() * M, x, [&](double f) { return f / D; })) break;
+    if (accepted(opt, u * M.value(), x, [&](double f) { return f / D; })) break;
   }
   if (T > E) report_excess(mat, E, T, log);
   return T;

@@ -30,6 +30,8 @@ struct RUNOPT {
   double one_minus_2m = 0.0;      // 1 - 2*m
   double two_one_minus_m = 0.0;   // 2*(1 - m)
   double minus_inv_q = 0.0;       // -1/q
+  double ln_Lambda = 0.0;         // ln Lambda, for the sampler's test in logarithms
+  double ln_two_Lambda = 0.0;     // ln 2Lambda
 
   double Tlim = 5200.0;           // largest initial energy accepted, MeV
   double par_st1 = 0.1;           // step length as a fraction of the mean free path

@@ -121,7 +121,7 @@ void get_table(MessageReader& r, PairTable<T>& t) {
 // field added to RUNOPT, STOPTAB or SCATTAB is added here too: the check of
 // the sizes below stops the build of the MPI mode until it is.
 #if defined(__GLIBCXX__) && defined(__x86_64__)
-static_assert(sizeof(RUNOPT) == 1168 && sizeof(STOPTAB) == 384 && sizeof(SCATTAB) == 608,
+static_assert(sizeof(RUNOPT) == 1184 && sizeof(STOPTAB) == 384 && sizeof(SCATTAB) == 608,
               "a field of RUNOPT, STOPTAB or SCATTAB changed: pack and unpack it in driver/mpi_messages.cpp");
 #endif
 
@@ -136,6 +136,8 @@ void each_option(Io& io, Opt& o) {
   io(o.one_minus_2m);
   io(o.two_one_minus_m);
   io(o.minus_inv_q);
+  io(o.ln_Lambda);
+  io(o.ln_two_Lambda);
   io(o.Tlim);
   io(o.par_st1);
   io(o.par_st2);

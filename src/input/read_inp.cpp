@@ -253,6 +253,8 @@ void FT_PARAMS(RUNOPT& opt) {
     opt.one_minus_2m = 1.0 - 2.0 * opt.m;
     opt.two_one_minus_m = 2.0 * (1.0 - opt.m);
     opt.minus_inv_q = -1.0 / opt.q;
+    opt.ln_Lambda = std::log(opt.Lambda);
+    opt.ln_two_Lambda = std::log(opt.two_Lambda);
     opt.IDSDT = ScatteringForm::LNS;
     return;
   }

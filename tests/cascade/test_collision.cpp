@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <vector>
 
+#include "cascade/log_acceptance.h"
 #include "common/console.h"
 #include "common/sp.h"
 #include "common/text_file.h"
@@ -209,6 +211,71 @@ TEST_F(Pair, SamplersDrawAndReturnWhatThePlainRejectionLoopDoes) {
       }
     }
   }
+}
+
+// The test in logarithms at the edge of acceptance: for draws r at and
+// around the r* where the sampler's own test r M <= W(T) turns, an outcome it
+// gives is always that test's outcome, it gives one as soon as r lies 1e-6
+// away from r*, and it leaves the draws within rounding distance undecided
+// or decides them rightly. Every LNS set, both weights, the pairs Fe-Fe and
+// Fe-C from 50 eV to 1 GeV, proposals from Ed to Tmax.
+TEST_F(Pair, TestInLogarithmsGivesOnlyTheOutcomeOfTheSamplersOwnTest) {
+  int decided_near = 0, tested = 0;
+  for (int idsdt : {0, 11, 12, 13, 14, 15}) {
+    opt.IDSDT_READ = idsdt;
+    FT_PARAMS(opt);
+    for (bool log_form : {true, false}) {
+      for (int k : {1, 2}) {
+        for (double E = 5e-5; E < 1e3; E *= 3.1) {
+          const double Ed = mat.Ed[k], Tmax = mat.ALPHA2[1][k] * E;
+          if (Ed >= Tmax) continue;
+          const double K = mat.ALPHA2[1][k] * mat.ELIND[1][k] / (E / mat.ELIND[1][k]);
+          const double fmin = FTFUN(opt, std::sqrt(Ed / K));
+          const double M = log_form ? fmin / (std::sqrt(Ed) * Ed) * Ed : fmin / (std::sqrt(Ed) * Ed);
+          const double a = std::log10(Ed), b = std::log10(Tmax / Ed);
+          const LogAcceptance logs(opt, a * std::numbers::ln10, K, log_form ? -0.5 : -1.5);
+          ASSERT_TRUE(logs.usable());
+          for (double t = 0.0; t <= 1.0; t += 1.0 / 64) {
+            const double log10_T = t * b + a;
+            const double T = log_form ? std::pow(10.0, log10_T) : t * (Tmax - Ed) + Ed;
+            const double ln_T = log_form ? log10_T * std::numbers::ln10 : std::log(T);
+            const double D = std::sqrt(T) * T;
+            const double f = FTFUN(opt, std::sqrt(T / K));
+            const double W = log_form ? f * T / D : f / D;
+            const double r_star = W / M;
+            for (double rel : {-1e-6, -1e-12, 0.0, 1e-12, 1e-6}) {
+              const double r = r_star * (1.0 + rel);
+              if (!(r > 0.0 && r <= 1.0)) continue;
+              ++tested;
+              const LogAcceptance::Outcome o = logs.decide(ln_T, r);
+              const std::string where = "idsdt " + std::to_string(idsdt) + (log_form ? " log" : " lin") +
+                                        " k " + std::to_string(k) + " E " + std::to_string(E) +
+                                        " t " + std::to_string(t) + " rel " + std::to_string(rel);
+              if (std::fabs(rel) >= 1e-6) {
+                ASSERT_NE(o, LogAcceptance::Outcome::undecided) << where;
+              } else if (o != LogAcceptance::Outcome::undecided) {
+                ++decided_near;
+              }
+              if (o != LogAcceptance::Outcome::undecided) {
+                ASSERT_EQ(o == LogAcceptance::Outcome::accept, r * M <= W) << where;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(tested, 10000);
+  EXPECT_EQ(decided_near, 0);  // within 1e-12 of r* nothing is decided by the logarithms
+}
+
+TEST(LogAcceptance, TheBurenkovFormIsLeftToTheSamplersOwnTest) {
+  RUNOPT opt;
+  opt.IDSDT_READ = 1;
+  FT_PARAMS(opt);
+  const LogAcceptance logs(opt, std::log(40e-6), 1e-3, -0.5);
+  EXPECT_FALSE(logs.usable());
+  EXPECT_EQ(logs.decide(std::log(1e-3), 1e-9), LogAcceptance::Outcome::undecided);
 }
 
 TEST(Rotate, DirectionAlongXAndOrthonormalFrames) {
