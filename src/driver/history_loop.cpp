@@ -1,5 +1,7 @@
 #include "driver/history_loop.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -143,6 +145,10 @@ namespace {
 // adding straight into the tallies of the energy and writing its records and
 // notes as it goes. The share of a history in the square sums is the change
 // of the tallies across it.
+//
+// A history adds only to the bins it marks (lo..hi of the tallies, kept here
+// per history): below them its running sums are zero and add nothing, above
+// them they keep their value at hi, which every later bin gets.
 void run_classic_histories(int IE, Run& run) {
   static const FortranFormat f_remained("('end of history, remained:',I7)");
   const double T0 = run.en.T0[IE];
@@ -152,28 +158,38 @@ void run_classic_histories(int IE, Run& run) {
   HistoryContext h{run.opt, run.mat, run.stop, run.scat, run.steps, res, res, run.store, run.rand, run.LASTID, log};
   std::string line;
   line.reserve(128);
-  double vlfp_before[NBIN + 1];
-  double nfp_before[NBIN + 1];
+  std::array<double, NBIN + 1> vlfp_before;
+  std::array<long long, NBIN + 1> nfp_before;
 
   for (int IH = 1; IH <= NHH; ++IH) {
     format_progress(T0, IH, line);
     run.console.progress(line);
 
-    for (int k = 1; k <= NBIN; ++k) {
-      vlfp_before[k] = res.VLFP[k];
-      nfp_before[k] = static_cast<double>(res.NFP[k]);
-    }
+    vlfp_before = res.VLFP;
+    nfp_before = res.NFP;
     const double ndthin_before = res.NDTHIN;
+    const int lo_before = res.lo, hi_before = res.hi;
+    res.lo = NBIN + 1;
+    res.hi = 0;
 
     run_history(IE, run.en, h);
 
-    double L = 0.0, D = 0.0;
-    for (int k = 1; k <= NBIN; ++k) {
-      L += res.VLFP[k] - vlfp_before[k];
-      res.SQLFP[k] += L * L;
-      D += static_cast<double>(res.NFP[k]) - nfp_before[k];
-      res.SQNFP[k] += D * D;
+    if (res.lo <= res.hi) {
+      double L = 0.0, D = 0.0;
+      for (int k = res.lo; k <= res.hi; ++k) {
+        L += res.VLFP[k] - vlfp_before[k];
+        res.SQLFP[k] += L * L;
+        D += static_cast<double>(res.NFP[k]) - static_cast<double>(nfp_before[k]);
+        res.SQNFP[k] += D * D;
+      }
+      const double sql = L * L, sqd = D * D;
+      for (int k = res.hi + 1; k <= NBIN; ++k) {
+        res.SQLFP[k] += sql;
+        res.SQNFP[k] += sqd;
+      }
     }
+    res.lo = std::min(res.lo, lo_before);
+    res.hi = std::max(res.hi, hi_before);
     const double d = res.NDTHIN - ndthin_before;
     res.SQTHIN += d * d;
 
