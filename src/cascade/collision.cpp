@@ -106,7 +106,8 @@ using Outcome = LogAcceptance::Outcome;
 
 // Both samplers tell a proposal first by the test in logarithms
 // (log_acceptance.h) and make their own test only where it is undecided;
-// the proposal T itself is formed only when accepted or so tested.
+// a proposal of TPKA_LOG, T = 10^u, is formed only when accepted or so
+// tested.
 double TPKA_LOG(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, double TFALL, Rand& rand,
                 TALLIES& res, HistoryLog& log) {
   SamplerSetup st;
