@@ -218,7 +218,8 @@ TEST_F(ReadInp, OptionLineDefaultsAndVariants) {
     EXPECT_EQ(opt.par_st2, c.par_st2) << c.line1;
     EXPECT_EQ(opt.Lambda, c.Lambda) << c.line1;
   }
-  const RUNOPT& opt = read("12\n26 55.85\n7.874 1\n26 55.85 1 40\n\n1\n").run->opt;
+  const ReadResult set12 = read("12\n26 55.85\n7.874 1\n26 55.85 1 40\n\n1\n");
+  const RUNOPT& opt = set12.run->opt;
   EXPECT_EQ(opt.two_Lambda, 2.0 * sp(2.37F));
   EXPECT_EQ(opt.one_minus_2m, 1.0 - 2.0 * sp(0.103F));
   EXPECT_EQ(opt.two_one_minus_m, 2.0 * (1.0 - sp(0.103F)));
