@@ -75,31 +75,6 @@ class AcceptanceBound {
   double M_ = 0.0;
 };
 
-// The sampler's own acceptance test of a proposal: u M <= weight(f(x)), for
-// a weight that rounds an increasing function of f (f T/(sqrt(T) T) or
-// f/(sqrt(T) T)).
-//
-// Most rejected proposals of the LNS form are told without the screening
-// factor, with two bounds of f that hold when Lambda > 0 and q > 0: the
-// screening factor [1 + z^q]^(-1/q) is at most 1 and at most 1/z, so
-//   f <= Lambda x^(1-2m)   and   f <= Lambda x^(1-2m) / (2 Lambda x^(2(1-m))) = 1/(2x).
-// Each bound is widened by k_bound_margin, far beyond the few roundings by
-// which the computed f can exceed its exact value, so the computed f is below
-// the widened bound; the weight is increasing, so u M above the weight of the
-// bound means u M above the weight of f: the full test would reject. Where
-// the bounds do not tell, the full test is made with f as f_lns computes it.
-// The outcome, and so every draw, is that of the full test.
-constexpr double k_bound_margin = 1.0 + 1e-9;
-
-template <class Weight>
-bool accepted(const RUNOPT& opt, double uM, double x, const Weight& weight) {
-  if (opt.IDSDT != ScatteringForm::LNS || !(opt.Lambda > 0.0 && opt.q > 0.0)) return uM <= weight(FTFUN(opt, x));
-  if (uM > weight(0.5 / x * k_bound_margin)) return false;
-  const double power_law = lns_power_law(opt, x);
-  if (uM > weight(power_law * k_bound_margin)) return false;
-  return uM <= weight(power_law * lns_screening(opt, x));
-}
-
 using Outcome = LogAcceptance::Outcome;
 
 }  // namespace
@@ -132,7 +107,7 @@ double TPKA_LOG(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, 
     if (o == Outcome::accept) break;
     const double x = std::sqrt(T / st.K);
     const double D = std::sqrt(T) * T;
-    if (accepted(opt, u * M.value(), x, [&](double f) { return f * T / D; })) break;
+    if (u * M.value() <= FTFUN(opt, x) * T / D) break;   // the sampler's own test
   }
   if (T > E) report_excess(mat, E, T, log);
   return T;
@@ -159,7 +134,7 @@ double TPKA_LIN(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, 
     if (o == Outcome::accept) break;
     const double x = std::sqrt(T / st.K);
     const double D = std::sqrt(T) * T;
-    if (accepted(opt, u * M.value(), x, [&](double f) { return f / D; })) break;
+    if (u * M.value() <= FTFUN(opt, x) / D) break;   // the sampler's own test
   }
   if (T > E) report_excess(mat, E, T, log);
   return T;

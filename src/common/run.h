@@ -41,7 +41,7 @@ struct Run {
   ENERGIES en;
   STOPTAB stop;
   SCATTAB scat;
-  StepPoints steps; // step_points of opt, mat, stop and scat, made once the tables are complete
+  StepPoints steps;   // step_points of opt, mat, stop and scat, made once the tables are complete
   RESULTS res;
   RECSTORE store;   // the recoils of the classic mode
   std::vector<RECSTORE> worker_stores;   // the recoils of each worker of the parallel mode

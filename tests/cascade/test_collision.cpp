@@ -161,8 +161,7 @@ TEST_F(Pair, HeadOnTransferLeavesTheFloorEnergy) {
 
 // The sampler of transfers as a plain rejection loop, f evaluated in full
 // for every proposal and TFALL after Maxplay proposals: what TPKA_LOG and
-// TPKA_LIN must return and draw, the bounds of f with which they reject most
-// proposals notwithstanding.
+// TPKA_LIN must return and draw, their test in logarithms notwithstanding.
 double plain_sampler(const RUNOPT& opt, const MATERIAL& mat, int s, int k, double E, bool log_form, double TFALL,
                      Rand& rand) {
   const double Ed = mat.Ed[k];
