@@ -22,7 +22,7 @@
 #include "common/console.h"
 #include "common/cores.h"
 #include "common/run.h"
-#include "driver/history_loop.h"
+#include "engine/history_loop.h"
 #include "driver/run_driver.h"
 
 namespace {

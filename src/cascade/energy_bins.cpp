@@ -11,6 +11,11 @@
 namespace orba {
 
 void ENERGY_SETUP(double T0, const MATERIAL& mat, const STOPTAB& stop, RESULTS& res, RECSTORE& store) {
+  ENERGY_SETUP(T0, mat, stop, res);
+  clear_recoils(store);
+}
+
+void ENERGY_SETUP(double T0, const MATERIAL& mat, const STOPTAB& stop, RESULTS& res) {
   const int je = checked_JE(T0);
   res.DZ = (1.0 + sp(0.333333F) * mat.Aeff / mat.A1) * stop.RNG(1, je) / 20.0;
   res.ZBIN[1] = 0.0;
@@ -40,7 +45,6 @@ void ENERGY_SETUP(double T0, const MATERIAL& mat, const STOPTAB& stop, RESULTS& 
   res.NINTERR = res.NTPKA = res.NTCUT = 0;
   res.lo = NBIN + 1;
   res.hi = 0;
-  clear_recoils(store);
   grid_switch_points();  // made once, here rather than in the first history
 }
 

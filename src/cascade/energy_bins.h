@@ -9,6 +9,8 @@ namespace orba {
 // Bins and zeroed tallies for initial energy T0 (MeV), and an empty store;
 // the switch points of the grid index are ready after it.
 void ENERGY_SETUP(double T0, const MATERIAL& mat, const STOPTAB& stop, RESULTS& res, RECSTORE& store);
+// The bins and zeroed tallies alone.
+void ENERGY_SETUP(double T0, const MATERIAL& mat, const STOPTAB& stop, RESULTS& res);
 
 // Ion-energy bin of a step: for the ion (KT = 1) the first bin whose upper
 // edge reaches E; other species keep the bin they carry, which must be valid.

@@ -30,8 +30,7 @@ long long MD_HANDOVER(int s, double E, const RUNOPT& opt, const MATERIAL& mat) {
   const double nu = nrt_of_tdam(Tdam, opt.Ed);
   double xi;
   if (opt.ARC_MODE) {
-    const double h = 0.8 / (2.0 * (1000.0 * opt.Ed));
-    xi = Tdam > 1.0 / h ? (1.0 - opt.Carc) * std::pow(h * Tdam, opt.Barc) + opt.Carc : 1.0;
+    xi = arc_efficiency(Tdam, opt.Ed, opt.Carc, opt.Barc);
   } else {
     const double eMD = std::min(opt.EMD_HIGH, std::max(opt.EMD_LOW, Tdam));
     xi = opt.MD_A * std::pow(eMD, opt.MD_B) + opt.MD_C * eMD;

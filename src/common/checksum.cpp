@@ -51,21 +51,25 @@ bool cksum_of_file(const std::string& name, Cksum& sum, std::string& error) {
 
 std::string checksum_file_name(const std::string& table) { return table + ".sum"; }
 
-ChecksumCheck check_checksum_file(const std::string& table) {
+ChecksumCheck check_checksum_file(const std::string& table) { return check_checksum_file(table, table); }
+
+ChecksumCheck check_checksum_file(const std::string& path, const std::string& table) {
   std::string recorded, error;
   bool absent = false;
-  if (!read_file_bytes(checksum_file_name(table), recorded, error, absent)) {
+  if (!read_file_bytes(checksum_file_name(path), recorded, error, absent)) {
     return absent ? ChecksumCheck::absent : ChecksumCheck::differs;
   }
   Cksum sum;
-  if (!cksum_of_file(table, sum, error)) return ChecksumCheck::differs;
+  if (!cksum_of_file(path, sum, error)) return ChecksumCheck::differs;
   return recorded == cksum_line(sum, table) ? ChecksumCheck::matches : ChecksumCheck::differs;
 }
 
-void write_checksum_file(const std::string& table, const Cksum& sum) {
+void write_checksum_file(const std::string& table, const Cksum& sum) { write_checksum_file(table, table, sum); }
+
+void write_checksum_file(const std::string& path, const std::string& table, const Cksum& sum) {
   OutputTextFile file;
   const std::string name = checksum_file_name(table);
-  if (!file.open_staged(name)) unwritable_file(name, file.open_error());
+  if (!file.open_staged(checksum_file_name(path), name)) unwritable_file(name, file.open_error());
   file.write(cksum_line(sum, table));
   file.close();
 }

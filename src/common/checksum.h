@@ -43,10 +43,13 @@ enum class ChecksumCheck {
   differs,   // they are not, or the table or its checksum file cannot be read
 };
 ChecksumCheck check_checksum_file(const std::string& table);
+// The same for the table at `path` that its checksum line names `table`.
+ChecksumCheck check_checksum_file(const std::string& path, const std::string& table);
 
 // Writes the checksum file of a table whose bytes had the checksum `sum`,
 // under a temporary name first (see OutputTextFile::open_staged). A failure
 // is a fatal stop.
 void write_checksum_file(const std::string& table, const Cksum& sum);
+void write_checksum_file(const std::string& path, const std::string& table, const Cksum& sum);
 
 }  // namespace orba

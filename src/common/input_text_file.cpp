@@ -38,16 +38,21 @@ bool InputTextFile::open(const std::string& name) {
   close();
   std::string text;
   if (!read_file_bytes(name, text, error_, absent_)) return false;
+  assign(text);
+  return true;
+}
+
+void InputTextFile::assign(std::string_view text) {
+  close();
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    std::string record = text.substr(start, end - start);
+    std::string record(text.substr(start, end - start));
     if (!record.empty() && record.back() == '\r') record.pop_back();
     records_.push_back(std::move(record));
     start = end + 1;
   }
-  return true;
 }
 
 bool InputTextFile::read(std::string& record) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orba {
@@ -21,6 +22,9 @@ class InputTextFile {
   // Opens an existing file and reads it whole; false when it is absent,
   // unreadable or larger than MAX_BYTES, with the reason in error().
   bool open(const std::string& name);
+  // The records of a text held in memory, as open() would read them from a
+  // file of these bytes.
+  void assign(std::string_view text);
   // Why the last open failed: the system's reason, or the size.
   const std::string& error() const { return error_; }
   // True when the last open failed because the file does not exist.

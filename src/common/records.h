@@ -40,7 +40,6 @@ struct RUNOPT {
   int keytpka = 1;                // >= 0: logarithmic TPKA sampler, < 0: linear
   int maxplay = 500000;           // -500000 when keytpka = -1
   double Maxplay = 500000.0;      // sampler limit as a real
-  bool PROFILES_ON = true;        // the depth profiles are still to be reported
   std::string HEADLINE = std::string(80, ' ');
   char MARK = '#';                // opens every header line of the table files
 
@@ -124,6 +123,7 @@ struct STOPTAB {
 // the rows of the pair's cross-section file and the same columns on the grid.
 struct SCATTAB {
   Table2<std::string> SLFILE;             // (s, i): name of the pair's file
+  Table2<std::string> SLPATH;             // (s, i): where it is: the run folder or the table cache
   Table2<int> NXS;                        // (s, i): rows kept, zero entry included
   PairTable<double> XE, XQ2, XQ3, XQ4, XQ5, XQ6;   // (s, i, n), n = 1..NXS
   // On the grid: XG2 in 1/cm, XG3..XG5 in MeV/cm, XG6 in cm2.

@@ -1,6 +1,8 @@
 #pragma once
-// The records and files of one run. The driver owns one Run and hands its
-// parts by reference to the routines that read or write them.
+// The records and files of one run. The set-up (Setup) is what the engine
+// makes once and every history reads; a console run (Run) adds its files,
+// its console and the state of its histories. The driver owns one Run and
+// hands its parts by reference to the routines that read or write them.
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "common/records.h"
 #include "common/step_points.h"
 #include "common/text_file.h"
+#include "common/workspace.h"
 
 namespace orba {
 
@@ -32,16 +35,22 @@ struct RunMode {
   std::uint64_t seed = 1;
 };
 
-struct Run {
-  explicit Run(Console& c, RunMode m = {}) : console(c), mode(m) {}
-  Console& console;
+// The records of a run once its set-up is made: read-only while the
+// histories run.
+struct Setup {
   RunMode mode;     // set before the run starts
+  Workspace ws;     // the run folder and the table cache
   RUNOPT opt;
   MATERIAL mat;
   ENERGIES en;
   STOPTAB stop;
   SCATTAB scat;
   StepPoints steps;   // step_points of opt, mat, stop and scat, made once the tables are complete
+};
+
+struct Run : Setup {
+  explicit Run(Console& c, RunMode m = {}) : console(c) { mode = m; }
+  Console& console;
   RESULTS res;
   RECSTORE store;   // the recoils of the classic mode
   std::vector<RECSTORE> worker_stores;   // the recoils of each worker of the parallel mode

@@ -34,11 +34,20 @@ bool OutputTextFile::open_as(const std::string& path, std::string name, std::str
   return true;
 }
 
-bool OutputTextFile::open(const std::string& name) { return open_as(name, name, "File " + name); }
+bool OutputTextFile::open(const std::string& name) { return open(name, name); }
 
-bool OutputTextFile::open_staged(const std::string& name) {
-  if (!open_as(name + ".part", name, "File " + name)) return false;
-  temporary_ = name + ".part";
+bool OutputTextFile::open_staged(const std::string& name) { return open_staged(name, name); }
+
+bool OutputTextFile::open(const std::string& path, const std::string& name) {
+  if (!open_as(path, name, "File " + name)) return false;
+  path_ = path;
+  return true;
+}
+
+bool OutputTextFile::open_staged(const std::string& path, const std::string& name) {
+  if (!open_as(path + ".part", name, "File " + name)) return false;
+  path_ = path;
+  temporary_ = path + ".part";
   return true;
 }
 
@@ -74,10 +83,10 @@ void OutputTextFile::close() {
     const std::string from = std::move(temporary_);
     temporary_.clear();
     errno = 0;
-    if (std::rename(from.c_str(), name_.c_str()) != 0) {
+    if (std::rename(from.c_str(), path_.c_str()) != 0) {
       const int e = errno;
       std::remove(from.c_str());
-      fatal_stop({" File " + from + " cannot be renamed to " + name_ + ": " + reason(e)});
+      fatal_stop({" File " + name_ + ".part cannot be renamed to " + name_ + ": " + reason(e)});
     }
   }
 }

@@ -41,13 +41,18 @@ class OutputTextFile {
   // A file still open is closed first, with the check of close().
   bool open(const std::string& name);
   bool open_staged(const std::string& name);
+  // The same for a file found at `path` (in a run folder, a table cache)
+  // that messages name by `name`, as the input and the program name it.
+  bool open(const std::string& path, const std::string& name);
+  bool open_staged(const std::string& path, const std::string& name);
   // `what` names the file in messages ("the scratch file of the event records").
   bool open_scratch(std::string what = "a scratch file");
   const std::string& open_error() const { return open_error_; }
 
   bool is_open() const { return file_ != nullptr; }
-  // The file's name ("" for a scratch file).
+  // The file's name ("" for a scratch file), and its path.
   const std::string& name() const { return name_; }
+  const std::string& path() const { return path_; }
   // A staged file: the bytes written since it was opened, and their checksum.
   const Cksum& written() const { return written_; }
 
@@ -65,7 +70,8 @@ class OutputTextFile {
   std::FILE* file_ = nullptr;
   std::string name_;        // the file's name
   std::string label_;       // how messages name it: "File output.001"
-  std::string temporary_;   // a staged file: the name it is written under
+  std::string path_;        // where the file is
+  std::string temporary_;   // a staged file: the path it is written under
   std::string open_error_;
   Cksum written_;
 };

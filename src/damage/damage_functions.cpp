@@ -7,16 +7,22 @@
 
 namespace orba {
 
+double screening_length(double Z1, double Z2) {
+  return std::pow(k_screening_base, k_one_third) * k_bohr_radius /
+         std::sqrt(std::pow(Z1, k_two_thirds_low) + std::pow(Z2, k_two_thirds_low));
+}
+
+double lindhard_energy_unit(double Z1, double Z2, double A1, double A2, double a) {
+  return Z1 * Z2 * k_e2 * (A1 + A2) / (a * A2) / k_erg_per_mev;
+}
+
 TdamCoef LINDHARD_COEF(double Z1, double Z2, double A1, double A2) {
   // Lindhard's electronic-stopping constant k.
-  const double z1_23 = std::pow(Z1, k_two_thirds_low);
-  const double z2_23 = std::pow(Z2, k_two_thirds_low);
-  const double k = sp(0.0793F) * z1_23 * std::pow(Z2, 0.5) * std::pow(A1 + A2, 1.5) /
+  const double k = sp(0.0793F) * std::pow(Z1, k_two_thirds_low) * std::pow(Z2, 0.5) * std::pow(A1 + A2, 1.5) /
                    (std::pow(std::pow(Z1, k_two_thirds) + std::pow(Z2, k_two_thirds), 0.75) *
                     std::pow(A1, 1.5) * std::pow(A2, 0.5));
-  // Screening length and Lindhard energy unit (keV).
-  const double a = std::pow(k_screening_base, k_one_third) * k_bohr_radius / std::sqrt(z1_23 + z2_23);
-  const double EL = Z1 * Z2 * k_e2 * (A1 + A2) / (a * A2) / k_erg_per_mev * 1000.0;
+  // Lindhard energy unit in keV.
+  const double EL = lindhard_energy_unit(Z1, Z2, A1, A2, screening_length(Z1, Z2)) * 1000.0;
   TdamCoef c;
   c.c_lin = k / EL;
   c.c_34 = sp(0.40244F) * k * std::pow(1.0 / EL, 0.75);
@@ -46,12 +52,14 @@ double NRT_ED(const MATERIAL& mat, const RUNOPT& opt, int row, double T, double&
   return nrt_of_tdam(TDAM_LAST, opt.Ed);
 }
 
-double arc_dpa_of_tdam(double Tdam, double Ed, double Carc, double Barc) {
-  const double N = nrt_of_tdam(Tdam, Ed);
+double arc_efficiency(double Tdam, double Ed, double Carc, double Barc) {
   const double h = 0.8 / (2.0 * (1000.0 * Ed));
-  if (Tdam <= 1.0 / h) return N;
-  const double xi = (1.0 - Carc) * std::pow(h * Tdam, Barc) + Carc;
-  return N * xi;
+  if (Tdam <= 1.0 / h) return 1.0;
+  return (1.0 - Carc) * std::pow(h * Tdam, Barc) + Carc;
+}
+
+double arc_dpa_of_tdam(double Tdam, double Ed, double Carc, double Barc) {
+  return nrt_of_tdam(Tdam, Ed) * arc_efficiency(Tdam, Ed, Carc, Barc);
 }
 
 double ARC_DPA_NUMBER(const MATERIAL& mat, const RUNOPT& opt, int row, double T) {

@@ -10,6 +10,16 @@ namespace orba {
 
 using TdamCoef = MATERIAL::TdamCoef;
 
+// The screening length (cm) of the universal potential for the charges Z1
+// and Z2: 0.8853 a0 / (Z1^(2/3) + Z2^(2/3))^(1/2), with the exponent
+// 0.6666666 of the charges that the LNS forms were fitted with.
+double screening_length(double Z1, double Z2);
+
+// The Lindhard energy unit (MeV) of atom (Z1, A1) on atom (Z2, A2) with
+// screening length a (cm): Z1 Z2 e^2 (A1 + A2) / (a A2), e^2 in erg cm, over
+// the erg of one MeV.
+double lindhard_energy_unit(double Z1, double Z2, double A1, double A2, double a);
+
 // Coefficients of the damage energy of atom (Z1, A1) moving in medium (Z2, A2).
 TdamCoef LINDHARD_COEF(double Z1, double Z2, double A1, double A2);
 
@@ -21,6 +31,11 @@ double damage_energy(const TdamCoef& coef, double T);
 // NRT number of a damage energy (keV) for a displacement energy Ed (MeV):
 // 0 up to E'd, 1 up to 2.5 E'd, then 0.8 Tdam/(2 E'd), with E'd = 1000 Ed.
 double nrt_of_tdam(double Tdam, double Ed);
+
+// The arc-dpa efficiency of a damage energy (keV) for a displacement
+// energy Ed (MeV): (1 - Carc)(h Tdam)^Barc + Carc above 2.5 E'd, with
+// h = 0.8/(2 E'd); 1 up to it.
+double arc_efficiency(double Tdam, double Ed, double Carc, double Barc);
 
 // The arc-dpa number of a damage energy (keV): the NRT number times
 // (1 - Carc)(h Tdam)^Barc + Carc above 2.5 E'd, with h = 0.8/(2 E'd).

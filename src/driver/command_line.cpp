@@ -1,12 +1,18 @@
 #include "driver/command_line.h"
 
+#include <atomic>
 #include <charconv>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <istream>
 #include <ostream>
 #include <string_view>
 
 #include "common/console.h"
+#include "common/cancel.h"
 #include "common/cores.h"
+#include "common/workspace.h"
 #include "driver/run_driver.h"
 
 namespace orba {
@@ -61,11 +67,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       return c;
     }
     // Options with a value: "-j N", "-jN", "--threads N", "--threads=N",
-    // "--seed S", "--seed=S".
+    // "--seed S", "--seed=S", "-C DIR", "-CDIR", "--tables DIR",
+    // "--tables=DIR".
     std::string name, value;
     bool has_value = false;
-    if (a.size() > 2 && a.compare(0, 2, "-j") == 0) {
-      name = "-j";
+    if (a.size() > 2 && (a.compare(0, 2, "-j") == 0 || a.compare(0, 2, "-C") == 0)) {
+      name = a.substr(0, 2);
       value = a.substr(2);
       has_value = true;
     } else if (const std::size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -75,13 +82,18 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     } else {
       name = a;
     }
-    if (name != "-j" && name != "--threads" && name != "--seed") return refuse("unknown option '" + a + "'");
+    if (name != "-j" && name != "--threads" && name != "--seed" && name != "-C" && name != "--tables") {
+      return refuse("unknown option '" + a + "'");
+    }
     if (!has_value) {
       if (i + 1 >= args.size()) return refuse("option " + name + " needs a value");
       value = args[++i];
     }
     std::uint64_t v = 0;
-    if (name == "--seed") {
+    if (name == "-C" || name == "--tables") {
+      if (value.empty()) return refuse("option " + name + " needs a folder, not an empty text");
+      (name == "-C" ? c.folder : c.tables) = value;
+    } else if (name == "--seed") {
       if (!read_unsigned(value, v)) {
         return refuse("--seed '" + value + "': the seed must be an unsigned integer from 0 to 18446744073709551615");
       }
@@ -104,16 +116,22 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 }
 
 std::string usage_text() {
-  return "usage: orba [-j N] [--seed S] [input-file]\n"
+  return "usage: orba [-C DIR] [-j N] [--seed S] [--tables DIR] [input-file]\n"
          "       orba --help | --version\n"
          "Runs the input file (default \"input\") in the current directory.\n"
+         "  -C DIR             run in the folder DIR, as if started there: the input, the\n"
+         "                     reports and the tables are found and written there\n"
          "  -j N, --threads N  parallel mode: each history has its own random stream, and\n"
          "                     the histories of each energy run on N threads (0: every\n"
          "                     core this process may use); the results do not depend on N\n"
          "  --seed S           seed of the parallel mode's streams, 0 to 2^64-1 (default 1)\n"
+         "  --tables DIR       keep the stopping and cross-section tables in DIR, a cache\n"
+         "                     that runs share (default: $ORBA_TABLES, else the run folder)\n"
          "  -h, --help         this text\n"
          "  --version          the version\n"
-         "Without -j the classic mode runs: one random stream, one history after another.\n";
+         "Without -j the classic mode runs: one random stream, one history after another.\n"
+         "SIGINT (Ctrl-C) and SIGTERM cancel a run: the energies finished stay, status 130\n"
+         "and 143.\n";
 }
 
 namespace {
@@ -131,8 +149,47 @@ int with_output_checked(int status, std::ostream& out, std::ostream& err) {
   return 1;
 }
 
+// SIGINT and SIGTERM ask the run's cancel token to stop the run. A signal
+// handler can reach the token only through a static: it is set for the
+// duration of one run of the console program, and the handlers that were
+// there before come back after it.
+std::atomic<CancelToken*> g_signal_token{nullptr};
+
+extern "C" void cancel_on_signal(int signal) {
+  if (CancelToken* token = g_signal_token.load()) token->cancel(signal);
+}
+
+class SignalsCancel {
+ public:
+  explicit SignalsCancel(CancelToken& token) {
+    g_signal_token.store(&token);
+    struct sigaction action {};
+    action.sa_handler = cancel_on_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &old_int_);
+    sigaction(SIGTERM, &action, &old_term_);
+  }
+  ~SignalsCancel() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGTERM, &old_term_, nullptr);
+    g_signal_token.store(nullptr);
+  }
+  SignalsCancel(const SignalsCancel&) = delete;
+  SignalsCancel& operator=(const SignalsCancel&) = delete;
+
+ private:
+  struct sigaction old_int_ {}, old_term_ {};
+};
+
+// The folder of a relative path given on the command line: the run folder,
+// as if the program had been started there.
+std::filesystem::path in_run_folder(const std::string& folder, const std::string& path) {
+  if (folder.empty()) return path;
+  return std::filesystem::path(folder) / path;
+}
+
 int run_command_line(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in,
-                     RankGroup* ranks) {
+                     HistoryRunner* runner) {
   const CommandLine c = parse_command_line(args);
   switch (c.action) {
     case CommandLine::Action::help:
@@ -147,15 +204,33 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     case CommandLine::Action::run:
       break;
   }
+  if (!c.folder.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(c.folder, ec)) {
+      err << "orba: -C " << c.folder << ": " << (ec ? ec.message() : std::string("not a folder")) << '\n'
+          << usage_text();
+      return 2;
+    }
+  }
+  std::string tables = c.tables;
+  if (tables.empty()) {
+    if (const char* env = std::getenv("ORBA_TABLES"); env != nullptr) tables = env;
+  }
+  RunContext context;
+  context.ws = Workspace(c.folder, tables.empty() ? std::filesystem::path() : in_run_folder(c.folder, tables));
+  context.runner = runner;
+  CancelToken cancel;
+  context.cancel = &cancel;
+  const SignalsCancel signals(cancel);
   Console console(out, in);
-  return run_program(c.input, c.mode, console, ranks);
+  return run_program(c.input, c.mode, console, context);
 }
 
 }  // namespace
 
 int orba_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in,
-              RankGroup* ranks) {
-  return with_output_checked(run_command_line(args, out, err, in, ranks), out, err);
+              HistoryRunner* runner) {
+  return with_output_checked(run_command_line(args, out, err, in, runner), out, err);
 }
 
 }  // namespace orba

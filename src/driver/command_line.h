@@ -9,7 +9,7 @@
 
 namespace orba {
 
-class RankGroup;
+class HistoryRunner;
 
 // The program's version.
 extern const char* const ORBA_VERSION;
@@ -20,12 +20,15 @@ struct CommandLine {
   Action action = Action::run;
   RunMode mode;
   std::string input;   // the input file as given ("" when none)
+  std::string folder;  // -C DIR: the run folder ("" for the current directory)
+  std::string tables;  // --tables DIR: the table cache ("" for none given)
   std::string reason;  // why a command line is refused
 };
 
 // Reads the arguments after the program name. -j N or --threads N selects
 // the parallel mode on N threads (0: every core the process may use);
-// --seed S its streams; -h/--help and --version; one positional argument,
+// --seed S its streams; -C DIR the run folder; --tables DIR a cache of
+// tables shared by runs; -h/--help and --version; one positional argument,
 // the input file; "--" ends the options.
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
@@ -37,9 +40,13 @@ std::string usage_text();
 // fatal stop or an unexpected error, 2 after a refused command line, before
 // anything is read or written). When `out` cannot take the console text
 // (its flush at the end fails, or it failed before), a line on `err` says so
-// and the status is 1 (a refused command line keeps 2). With `ranks`, the
-// histories of the parallel mode run over the ranks of an MPI job.
+// and the status is 1 (a refused command line keeps 2). SIGINT and SIGTERM
+// cancel the run: status 130 and 143. With `runner`, the histories of the
+// parallel mode run over the ranks of an MPI job. The table cache is
+// --tables DIR, or else the environment variable ORBA_TABLES when it is set
+// and not empty; a relative folder is taken in the run folder, as the input
+// file is.
 int orba_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in,
-              RankGroup* ranks = nullptr);
+              HistoryRunner* runner = nullptr);
 
 }  // namespace orba

@@ -14,13 +14,14 @@
 
 #include "cascade/energy_bins.h"
 #include "cascade/recoil_store.h"
-#include "common/console.h"
 #include "common/cores.h"
 #include "common/run.h"
 #include "driver/command_line.h"
 #include "driver/mpi_messages.h"
-#include "driver/parallel_histories.h"
-#include "driver/run_driver.h"
+#include "engine/history_runner.h"
+#include "engine/parallel_histories.h"
+#include "common/cancel.h"
+#include "common/text_file.h"
 
 namespace orba {
 
@@ -105,33 +106,42 @@ void broadcast(std::string& bytes, int rank) {
 }
 
 // Rank 0's side: the start-up to every rank, each energy's histories over
-// the ranks, merged here, and the ends of the ranks.
-class RootGroup final : public RankGroup {
+// the ranks, merged here, and the ends of the ranks. The ranks run whole
+// energies, in the order of the list: the other ranks deal the histories of
+// every energy as rank 0 does.
+class RootGroup final : public HistoryRunner {
  public:
   explicit RootGroup(int ranks) : ranks_(ranks), streams_(static_cast<std::size_t>(ranks)) {}
 
-  void start(const Run& run) override {
-    std::string bytes = pack_start_up(run);
+  void begin(const Setup& setup) override {
+    std::string bytes = pack_start_up(setup);
     broadcast(bytes, 0);
   }
 
-  void run_histories(int IE, Run& run) override {
-    const int NHH = run.en.NHIST[IE];
+  void run(const Setup& setup, const EnergyRequest& request, RESULTS& res, HistoryOutput& out,
+           const CancelToken* cancel) override {
+    const EnergyRequest q = resolved(request, setup);
+    const int IE = q.IE;
+    const int NHH = setup.en.NHIST[IE];
+    if (q.first != 1 || q.last != NHH || IE != next_entry_) {
+      throw std::logic_error("the ranks of an MPI job run whole energies of the list, in its order");
+    }
+    ++next_entry_;
     const HistoryDeal deal(NHH, ranks_, first_chunk_);
     first_chunk_ += deal.chunks;
     if (NHH < 1) {
-      run.console.line("");
+      out.console.line("");
       return;
     }
     std::vector<int> own = deal.histories_of(0);
     const int count = static_cast<int>(own.size());
     const unsigned most = std::max(1U, static_cast<unsigned>(count));
-    const int threads = static_cast<int>(std::clamp<unsigned>(run.mode.threads, 1U, most));
-    if (run.worker_stores.size() < static_cast<std::size_t>(threads)) run.worker_stores.resize(threads);
+    const int threads = static_cast<int>(std::clamp<unsigned>(setup.mode.threads, 1U, most));
 
-    HistoryMerger merger(IE, run);
+    HistoryMerger merger(setup, IE, q.total, res, out, cancel);
     {
-      HistoryProducer producer(IE, run, std::move(own), count, threads, window_of(threads, deal));
+      HistoryProducer producer(setup, res, stores_, IE, std::move(own), 1, count, threads, window_of(threads, deal),
+                               cancel);
       if (count > 0) producer.start();
       int pos = 0;
       for (int IH = 1; IH <= NHH; ++IH) {
@@ -139,8 +149,7 @@ class RootGroup final : public RankGroup {
         bool go;
         if (r == 0) {
           FinishedHistory* f = nullptr;
-          while ((f = producer.wait(pos, std::chrono::milliseconds(10))) == nullptr) {
-          }
+          while ((f = producer.wait(pos, std::chrono::milliseconds(10))) == nullptr) check_cancel(cancel);
           go = merger.merge(IH, *f);
           if (go) producer.release(pos++);
         } else {
@@ -152,7 +161,7 @@ class RootGroup final : public RankGroup {
     merger.finish();
   }
 
-  void finish() override {
+  void end() override {
     for (int r = 1; r < ranks_; ++r) {
       MessageReader& m = next_item(r);
       const auto item = m.get<Item>();
@@ -211,6 +220,8 @@ class RootGroup final : public RankGroup {
   const int ranks_;
   std::vector<Stream> streams_;
   std::int64_t first_chunk_ = 0;
+  int next_entry_ = 1;
+  std::vector<RECSTORE> stores_;
   FinishedHistory incoming_;
 };
 
@@ -287,10 +298,10 @@ std::exception_ptr recoil_store_overflow_stop() {
 // A rank other than 0: the start-up from rank 0, then for every energy its
 // share of the histories, sent to rank 0 in order; then its end.
 int serve(const RunMode& mode, int ranks, int rank) {
-  std::ostream no_output(nullptr);
-  std::istream no_input(nullptr);
-  Console console(no_output, no_input);
-  auto run = std::make_unique<Run>(console, mode);
+  auto run = std::make_unique<Setup>();
+  run->mode = mode;
+  auto res = std::make_unique<RESULTS>();
+  std::vector<RECSTORE> stores;
   Outbox outbox;
   std::string message;
   MessageWriter w(message);
@@ -312,11 +323,10 @@ int serve(const RunMode& mode, int ranks, int rank) {
       std::vector<int> own = deal.histories_of(rank);
       if (own.empty()) continue;
       const int count = static_cast<int>(own.size());
-      ENERGY_SETUP(run->en.T0[IE], run->mat, run->stop, run->res, run->store);
+      ENERGY_SETUP(run->en.T0[IE], run->mat, run->stop, *res);
       const int threads = static_cast<int>(std::clamp<unsigned>(mode.threads, 1U, static_cast<unsigned>(count)));
-      if (run->worker_stores.size() < static_cast<std::size_t>(threads)) run->worker_stores.resize(threads);
 
-      HistoryProducer producer(IE, *run, own, count, threads, window_of(threads, deal));
+      HistoryProducer producer(*run, *res, stores, IE, own, 1, count, threads, window_of(threads, deal));
       producer.start();
       for (int pos = 0; pos < count; ++pos) {
         // The sends in flight go on while the history runs.
@@ -418,8 +428,9 @@ int mpi_main(int& argc, char**& argv, const std::vector<std::string>& args, std:
       status = serve(c.mode, ranks, rank);
     }
   }
-  if (ranks > 1 && rank == 0 && status == 1) {
-    // The stop is written and the files are closed: the other ranks end too.
+  if (ranks > 1 && rank == 0 && (status == 1 || status > 128)) {
+    // The stop or the cancel is written and the files are closed: the other
+    // ranks end too.
     out.flush();
     err.flush();
     MPI_Abort(MPI_COMM_WORLD, 1);

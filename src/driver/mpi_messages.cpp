@@ -9,7 +9,7 @@
 #include "cascade/model.h"
 #include "common/fatal.h"
 #include "common/run.h"
-#include "driver/parallel_histories.h"
+#include "engine/parallel_histories.h"
 
 namespace orba {
 
@@ -121,7 +121,7 @@ void get_table(MessageReader& r, PairTable<T>& t) {
 // field added to RUNOPT, STOPTAB or SCATTAB is added here too: the check of
 // the sizes below stops the build of the MPI mode until it is.
 #if defined(__GLIBCXX__) && defined(__x86_64__)
-static_assert(sizeof(RUNOPT) == 1184 && sizeof(STOPTAB) == 384 && sizeof(SCATTAB) == 608,
+static_assert(sizeof(RUNOPT) == 1176 && sizeof(STOPTAB) == 384 && sizeof(SCATTAB) == 648,
               "a field of RUNOPT, STOPTAB or SCATTAB changed: pack and unpack it in driver/mpi_messages.cpp");
 #endif
 
@@ -145,7 +145,6 @@ void each_option(Io& io, Opt& o) {
   io(o.keytpka);
   io(o.maxplay);
   io(o.Maxplay);
-  io(o.PROFILES_ON);
   io(o.HEADLINE);
   io(o.MARK);
   io(o.DEDX_MODE);
@@ -184,6 +183,7 @@ void each_table(Io& io, Stop& stop, Scat& scat) {
   io(stop.SNG);
   io(stop.RNG);
   io(scat.SLFILE);
+  io(scat.SLPATH);
   io(scat.NXS);
   io(scat.XE);
   io(scat.XQ2);
@@ -225,7 +225,7 @@ constexpr std::uint64_t k_start_up_mark = 0x4f5242412d535455ULL;  // "ORBA-STU"
 
 }  // namespace
 
-std::string pack_start_up(const Run& run) {
+std::string pack_start_up(const Setup& run) {
   std::string bytes;
   MessageWriter w(bytes);
   w.put(k_start_up_mark);
@@ -238,7 +238,7 @@ std::string pack_start_up(const Run& run) {
   return bytes;
 }
 
-void unpack_start_up(std::string_view bytes, Run& run) {
+void unpack_start_up(std::string_view bytes, Setup& run) {
   MessageReader r(bytes);
   Unpacker u{r};
   if (r.get<std::uint64_t>() != k_start_up_mark) {

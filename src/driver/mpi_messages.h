@@ -13,7 +13,7 @@
 namespace orba {
 
 struct FinishedHistory;
-struct Run;
+struct Setup;
 
 // Appends values to a message.
 class MessageWriter {
@@ -52,9 +52,9 @@ class MessageReader {
 
 // The records of the start-up that the histories read: the run options, the
 // material, the energy list and the stopping and scattering tables.
-std::string pack_start_up(const Run& run);
-// Into a run that has not started; its mode and console stay as they are.
-void unpack_start_up(std::string_view bytes, Run& run);
+std::string pack_start_up(const Setup& run);
+// Into a set-up that has not started; its mode and folder stay as they are.
+void unpack_start_up(std::string_view bytes, Setup& run);
 
 // A stop as bytes: a fatal stop with its lines, prompt and wait; any other
 // exception by its reason. Unpacked, the same stop is raised again.

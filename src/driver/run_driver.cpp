@@ -5,21 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "cascade/energy_bins.h"
-#include "cascade/model.h"
+#include "common/cancel.h"
 #include "common/console.h"
 #include "common/fatal.h"
-#include "common/fortran_format.h"
 #include "common/line_utils.h"
 #include "common/run.h"
-#include "driver/history_loop.h"
+#include "engine/engine.h"
+#include "engine/file_sinks.h"
+#include "engine/history_runner.h"
 #include "input/read_inp.h"
-#include "report/energy_report.h"
-#include "report/results_json.h"
-#include "report/run_header.h"
-#include "scattering/cross_section_tables.h"
-#include "scattering/vorta.h"
-#include "stopping/spar.h"
 
 namespace orba {
 
@@ -28,86 +22,41 @@ std::string input_file_name(std::string_view argument) {
   return name.empty() ? std::string("input") : name;
 }
 
-namespace {
-
-// The effective medium of the scattering tables.
-void write_effective_medium(const MATERIAL& mat, OutputTextFile& inform) {
-  static const FortranFormat fmt("(' Z(eff) =',F6.2,'    A(eff)=',F7.2)");
-  inform.write(fmt({mat.Zeff, mat.Aeff}));
+void START_UP(const std::string& input_name, Run& run, RunSinks& sinks, const CancelToken* cancel) {
+  READ_INP(run.ws, input_name, run.opt, run.mat, run.en, run.files, run.console);
+  prepare(run, sinks, run.console, cancel);
 }
-
-// In the parallel mode, the log and the head of the main report say where
-// the random numbers came from. The thread count is left out: nothing
-// written depends on it.
-void write_stream_note(const RunMode& mode, RunFiles& files) {
-  const std::string note =
-      " Random numbers: one Philox4x32-10 stream per history, seed = " + std::to_string(mode.seed) + "\n";
-  files.inform.write(note);
-  files.main_out.write(note);
-}
-
-// One initial energy: its histories, the slowing-down estimate, the report
-// and its entry in results.json.
-void run_energy(int IE, Run& run, ResultsFile& results, RankGroup* ranks) {
-  const double T0 = run.en.T0[IE];
-  if (T0 > 5000.0) {
-    FATAL_CHECK("    ", 5000, {" T0 exceeds the allowable maximum. Change the code"});
-  }
-  if (run.opt.ieveprint != 0) write_events_header(IE, run);
-  ENERGY_SETUP(T0, run.mat, run.stop, run.res, run.store);
-  if (ranks != nullptr) {
-    ranks->run_histories(IE, run);
-  } else {
-    run_histories(IE, run);
-  }
-  SLOWDOWN_INTEGRAL(T0, run.mat, run.stop, run.scat, run.res);
-  results.add(ENERGY_REPORT(T0, run.en.NHIST[IE], run.opt, run.mat, run.stop, run.scat, run.res, run.files),
-              run.opt);
-  results.write();
-}
-
-}  // namespace
 
 void START_UP(const std::string& input_name, Run& run) {
-  READ_INP(input_name, run.opt, run.mat, run.en, run.files, run.console);
-  check_stopping_files(run.opt, run.mat);
-  RUN_HEADER(run.opt, run.mat, run.en, run.files, run.console);
-  write_effective_medium(run.mat, run.files.inform);
-  if (run.mode.parallel) write_stream_note(run.mode, run.files);
-
-  // The tables, built once: cross-section files, stopping and pair tables on
-  // the energy grid, and the SPAR stopping when no stopping files are named.
-  // The parallel mode builds them on its threads, the classic mode on every
-  // core it may use.
-  VORTA(run.opt, run.mat, run.scat, run.files.inform, run.console, run.mode.parallel ? run.mode.threads : 0);
-  STOPTAB_SETUP(run.opt, run.mat, run.stop, run.scat, run.files, run.console);
-  GRID_TABLES(run.opt, run.mat, run.stop, run.scat, run.console);
-  DEDXSPAR(run.opt, run.mat, run.stop, run.console);
-  run.steps = step_points(run.opt, run.mat, run.stop, run.scat);
+  FileSinks sinks(run.files, ORBA_VERSION_TEXT, input_name);
+  START_UP(input_name, run, sinks);
 }
 
-void RUN(const std::string& input_name, Run& run, RankGroup* ranks) {
-  START_UP(input_name, run);
-  if (ranks != nullptr) ranks->start(run);
-  // Written at once, so that a file of an earlier run in this folder is not
-  // taken for this one's.
-  ResultsFile results(ORBA_VERSION_TEXT, run.mode, input_name, run.opt, run.mat);
-  results.write();
-  for (int IE = 1; IE <= run.en.NE; ++IE) run_energy(IE, run, results, ranks);
-  if (ranks != nullptr) ranks->finish();
-
-  static const FortranFormat fmt_end("(33('*'),'e*n*d',35('*'))");
-  run.files.main_out.write(fmt_end());
-  // Each file is closed with its check, so that a record still buffered that
-  // cannot be written stops the run too: the reports, the records, the
-  // rescaled stopping tables, and last the log.
-  RunFiles& f = run.files;
-  for (OutputTextFile* file : {&f.main_out, &f.table2, &f.table3, &f.events, &f.renorm, &f.inform}) file->close();
-  results.set_complete();
-  results.write();
+void RUN(const std::string& input_name, Run& run, HistoryRunner* runner, const CancelToken* cancel) {
+  FileSinks sinks(run.files, ORBA_VERSION_TEXT, input_name);
+  try {
+    START_UP(input_name, run, sinks, cancel);
+    std::unique_ptr<HistoryRunner> own;
+    if (runner == nullptr) {
+      if (run.mode.parallel) {
+        own = std::make_unique<ThreadRunner>(run.mode.threads, run.worker_stores);
+      } else {
+        own = std::make_unique<ClassicRunner>(run.rand, run.store);
+      }
+      runner = own.get();
+    }
+    simulate_run(run, run.res, *runner, sinks, run.console, cancel);
+  } catch (const Cancelled& c) {
+    sinks.cancelled(run, c);
+    throw;
+  }
 }
 
 int run_program(std::string_view argument, Console& console) { return run_program(argument, RunMode{}, console); }
+
+int run_program(std::string_view argument, const RunMode& mode, Console& console) {
+  return run_program(argument, mode, console, RunContext{});
+}
 
 int run_guarded(Console& console, const std::function<void()>& work, const std::function<void()>& release) {
   try {
@@ -116,6 +65,14 @@ int run_guarded(Console& console, const std::function<void()>& work, const std::
     release();  // files written so far are flushed and closed
     report_fatal(console, stop);
     return 1;
+  } catch (const Cancelled& c) {
+    // Asked to stop: the energies finished are in the reports and in
+    // results.json, which says that the run was cancelled.
+    release();
+    console.line("");
+    console.line(" The run was cancelled by " + cancel_reason(c.signal) +
+                 ": the energies finished are in the reports and in results.json");
+    return 128 + (c.signal > 0 ? c.signal : 2);
   } catch (const std::exception& e) {
     // Not a stop of the program's own (memory exhausted, a failure of the
     // system's threads): the run ends at once with the reason.
@@ -132,13 +89,14 @@ int run_guarded(Console& console, const std::function<void()>& work, const std::
   return 0;
 }
 
-int run_program(std::string_view argument, const RunMode& mode, Console& console, RankGroup* ranks) {
+int run_program(std::string_view argument, const RunMode& mode, Console& console, const RunContext& context) {
   std::unique_ptr<Run> run;
   return run_guarded(
       console,
       [&] {
         run = std::make_unique<Run>(console, mode);
-        RUN(input_file_name(argument), *run, ranks);
+        run->ws = context.ws;
+        RUN(input_file_name(argument), *run, context.runner, context.cancel);
       },
       [&] { run.reset(); });
 }

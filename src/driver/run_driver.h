@@ -1,54 +1,61 @@
 #pragma once
-// The run driver: start-up, the loop over initial energies and histories, the end.
+// The run driver of the console program: the input file of a run folder,
+// the engine's set-up and energies with the console's sinks, the end.
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "common/workspace.h"
+
 namespace orba {
 
+class CancelToken;
 class Console;
+class HistoryRunner;
+class RunSinks;
 struct Run;
 struct RunMode;
-
-// The other ranks of an MPI job, as rank 0 sees them (driver/mpi_job.cpp):
-// they take the records of the start-up, run their share of the histories of
-// every energy, and end.
-class RankGroup {
- public:
-  virtual ~RankGroup() = default;
-  // After the start-up: the records that the histories read, to every rank.
-  virtual void start(const Run& run) = 0;
-  // The histories of entry IE over every rank, merged here in history order
-  // as run_parallel_histories merges them on one process.
-  virtual void run_histories(int IE, Run& run) = 0;
-  // After the last energy: the end of every rank, or the stop one met.
-  virtual void finish() = 0;
-};
 
 // The input file named by command-line argument 1: at most 500 characters,
 // trailing blanks dropped, "input" when absent or blank.
 std::string input_file_name(std::string_view argument);
 
-// The start-up of a run: the input, the run header, and every table built
-// once (cross-section files, stopping and pair tables on the grid, SPAR).
+// The start-up of a run in the folder run.ws: the input file (READ_INP), the
+// engine's set-up (prepare) with `sinks`: the run header, and every table
+// built once (cross-section files, stopping and pair tables on the grid, SPAR).
+void START_UP(const std::string& input_name, Run& run, RunSinks& sinks, const CancelToken* cancel = nullptr);
+// With the console program's sinks, which write the header and results.json.
 void START_UP(const std::string& input_name, Run& run);
 
-// One whole run in the current directory. Fatal stops leave it as FatalStop.
-// With `ranks`, the histories run over the ranks of an MPI job.
-void RUN(const std::string& input_name, Run& run, RankGroup* ranks = nullptr);
+// One whole run in the folder run.ws. Fatal stops leave it as FatalStop, a
+// cancel as Cancelled, with results.json saying so. The histories run on
+// `runner` (the ranks of an MPI job), or else in the run's mode on this
+// process.
+void RUN(const std::string& input_name, Run& run, HistoryRunner* runner = nullptr,
+         const CancelToken* cancel = nullptr);
 
 // Runs `work` and returns the exit status: 0 when it returns; 1 after a fatal
 // stop, whose message, prompt and wait for Enter go to the console; 1 after
 // any other exception (memory exhausted, a system error), with the line
-// " The run stops on an unexpected error: " and its reason, at once.
+// " The run stops on an unexpected error: " and its reason, at once; after a
+// cancel, 128 + the signal that asked (130 for SIGINT, 143 for SIGTERM; 130
+// when no signal asked), with a line that says so.
 // `release` runs first on either failure: it closes the files of the run.
 int run_guarded(Console& console, const std::function<void()>& work, const std::function<void()>& release);
+
+// Where a run of the console program goes and what it runs on.
+struct RunContext {
+  Workspace ws;                          // the run folder, and the table cache
+  HistoryRunner* runner = nullptr;       // the ranks of an MPI job; null: this process
+  const CancelToken* cancel = nullptr;   // asked by SIGINT and SIGTERM
+};
 
 // The program: runs the input named by `argument` in the given mode and
 // returns the exit status as run_guarded does (a normal end closes every
 // output file with its check, so a file that cannot be written whole is a
 // fatal stop too).
-int run_program(std::string_view argument, const RunMode& mode, Console& console, RankGroup* ranks = nullptr);
+int run_program(std::string_view argument, const RunMode& mode, Console& console, const RunContext& context);
+int run_program(std::string_view argument, const RunMode& mode, Console& console);   // in the current directory
 int run_program(std::string_view argument, Console& console);   // the classic mode
 
 }  // namespace orba

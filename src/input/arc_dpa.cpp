@@ -2,7 +2,6 @@
 
 #include "common/fortran_format.h"
 #include "common/sp.h"
-#include "common/text_file.h"
 
 namespace orba {
 namespace {
@@ -83,20 +82,20 @@ ArcParameters ARC_DPA_PARAMETERS(int Zi) {
   return p;
 }
 
-void ED_NOTE(double Ed_in, double Ed_run, bool ARC_MODE, OutputTextFile& inform) {
+void ED_NOTE(double Ed_in, double Ed_run, bool ARC_MODE, std::string& log) {
   static const FortranFormat fmt("(A,F6.1,A)");
   const double v = Ed_run * 1e6;
   const bool same = fint(v + 0.001) == fint(Ed_in + 0.001);
   if (Ed_in > 0.0 && same) return;
   const bool arc = ARC_MODE;
   if (Ed_in <= 0.0) {
-    inform.write(fmt({arc ? "! Ed is taken as in Subroutine ARC_DPA_PARAMETERS ="
+    fmt.append(log, {arc ? "! Ed is taken as in Subroutine ARC_DPA_PARAMETERS ="
                           : "! Ed is taken according to information from Subr. MDPARAM =",
-                      v, " eV  "}));
+                      v, " eV  "});
   } else {
-    inform.write(fmt({arc ? "!! Ed is redefined according Subroutine ARC_DPA_PARAMETERS ="
+    fmt.append(log, {arc ? "!! Ed is redefined according Subroutine ARC_DPA_PARAMETERS ="
                           : "!! Ed is redefined according to information from Subr. MDPARAM =",
-                      v, " eV"}));
+                      v, " eV"});
   }
 }
 

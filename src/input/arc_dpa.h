@@ -3,11 +3,13 @@
 //   xi = (1 - Carc) * (0.8 Tdam / (2 Ed))^Barc + Carc
 // per target element, and the note on a replaced displacement energy.
 
+#include <string>
+
 #include "common/records.h"
 
 namespace orba {
 
-class OutputTextFile;
+
 
 struct ArcParameters {
   double Carc = 0.0, Barc = 0.0;
@@ -18,9 +20,9 @@ struct ArcParameters {
 
 ArcParameters ARC_DPA_PARAMETERS(int Zi);
 
-// Writes one line to inform.txt when the displacement energy of the input
-// (Ed_in, eV) differs from the tabulated run value (Ed_run, MeV), or when the
-// input left it out.
-void ED_NOTE(double Ed_in, double Ed_run, bool ARC_MODE, OutputTextFile& inform);
+// Adds one line to the log (inform.txt) when the displacement energy of the
+// input (Ed_in, eV) differs from the tabulated run value (Ed_run, MeV), or
+// when the input left it out.
+void ED_NOTE(double Ed_in, double Ed_run, bool ARC_MODE, std::string& log);
 
 }  // namespace orba

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "common/sp.h"
 #include "common/table_names.h"
 #include "common/text_file.h"
+#include "common/workspace.h"
 #include "input/arc_dpa.h"
 #include "input/energy_lines.h"
 #include "input/input_lines.h"
@@ -73,12 +75,13 @@ void check_atom(double Z, double A, bool spar_component, const std::string& what
 
 // The three report names of line 5 must not overwrite each other nor any
 // other file the run reads or writes.
-void check_output_names(const std::string& input_name, const RUNOPT& opt, const MATERIAL& mat) {
+void check_output_names(const std::string& input_name, const RUNOPT& opt, const MATERIAL& mat,
+                        const std::filesystem::path& folder) {
   namespace fs = std::filesystem;
-  const auto same = [](const std::string& a, const std::string& b) {
+  const auto same = [&folder](const std::string& a, const std::string& b) {
     if (fs::path(a).lexically_normal() == fs::path(b).lexically_normal()) return true;
     std::error_code ec;
-    return fs::equivalent(a, b, ec);
+    return fs::equivalent(folder / a, folder / b, ec);
   };
   std::vector<std::pair<std::string, std::string>> taken = {
       {input_name, "the input file"},
@@ -168,18 +171,17 @@ void READ_OPTIONS(const std::string& line, RUNOPT& opt) {
   }
 }
 
-void write_echo(const RUNOPT& opt, OutputTextFile& inform) {
+void write_echo(const RUNOPT& opt, std::string& log) {
   static const FortranFormat fmt(
       "('  input data',/,'       IDSDT =',I2,/,'        Tlim =',F8.1,/,"
       "'     par_st1 =',G12.5,/,'     par_st2 =',G12.5,/,'   ieveprint =',I5,/,"
       "'     keytpka =',I5,/,'     maxplay =',I9)");
-  inform.write(fmt({opt.IDSDT_READ, opt.Tlim, opt.par_st1, opt.par_st2, opt.ieveprint, opt.keytpka,
-                    opt.maxplay}));
+  fmt.append(log, {opt.IDSDT_READ, opt.Tlim, opt.par_st1, opt.par_st2, opt.ieveprint, opt.keytpka, opt.maxplay});
 }
 
 // Target line in a joint mode: the mode word, Ecrit (keV) and PartMD (%).
 // Returns the Ecrit value read (0 when absent).
-double joint_setup(const std::string& line, int n, RUNOPT& opt, OutputTextFile& inform) {
+double joint_setup(const std::string& line, int n, RUNOPT& opt, std::string& log) {
   opt.JOINT_MODE = true;
   opt.MDNAME = std::string(GET_WORD(line, 3).word());
   opt.ARC_MODE = false;
@@ -210,18 +212,18 @@ double joint_setup(const std::string& line, int n, RUNOPT& opt, OutputTextFile& 
     opt.PartMD = std::max(0.0, std::min(1.0, 0.01 * p));
     if (opt.PartMD != 0.0) opt.alphaS = 1.0 / (1.0 - std::log(opt.PartMD));
   }
-  inform.write(Smoothtransition(opt));
+  log += Smoothtransition(opt);
   return Ecrit_in;
 }
 
 }  // namespace
 
-void check_stopping_files(const RUNOPT& opt, const MATERIAL& mat) {
+void check_stopping_files(const RUNOPT& opt, const MATERIAL& mat, const Workspace& ws) {
   if (opt.DEDX_MODE != StoppingSource::SRIM) return;
   for (int s = 1; s <= mat.NCOMP + 1; ++s) {
     const std::string name(trimmed(opt.STOPFILE[static_cast<std::size_t>(s)]));
     InputTextFile f;
-    if (!f.open(name)) {
+    if (!f.open(ws.path(name))) {
       input_error({"the SRIM stopping file \"" + name + "\" named on " +
                    (s == 1 ? std::string("line 2 (projectile)") : "line 4 (component " + std::to_string(s - 1) + ")") +
                    " cannot be read: " + f.error() + "."});
@@ -276,17 +278,11 @@ std::string Smoothtransition(const RUNOPT& opt) {
   return out;
 }
 
-void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en, RunFiles& files,
-              Console& console) {
-  // 1. The log file, then the input file.
-  open_report_file(files.inform, "inform.txt");
+void parse_input(std::string_view text, const InputSource& source, Console& console, std::string& log, RUNOPT& opt,
+                 MATERIAL& mat, ENERGIES& en) {
+  const std::string& name = source.name;
   InputTextFile in;
-  if (!in.open(name)) {
-    if (!in.absent()) fatal_stop({" The input file \"" + name + "\" cannot be read: " + in.error() + "."});
-    std::string shown = name.substr(0, 70);
-    shown.resize(70, ' ');
-    fatal_stop({"", " The following input file is ABSENT:", " " + shown, "!!!", ""});
-  }
+  in.assign(text);
   if (std::string first; in.read(first)) {
     if (first.rfind("\xEF\xBB\xBF", 0) == 0) {
       fatal_stop({" The input file \"" + name + "\" starts with a UTF-8 byte-order mark.",
@@ -297,7 +293,7 @@ void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
 
   // 2. Identification.
   opt.HEADLINE = std::string(80, ' ');
-  files.inform.write("  input file = \"" + std::string(trimmed(name)) + "\"\n");
+  log += "  input file = \"" + std::string(trimmed(name)) + "\"\n";
 
   // 3. Line 1: options. A double quote anywhere chooses it as the mark of the
   // table headers and is read as a blank.
@@ -312,13 +308,12 @@ void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
   READ_OPTIONS(line, opt);
 
   // 4. Fixed limits.
-  opt.PROFILES_ON = true;
   opt.maxplay = opt.keytpka == -1 ? -500000 : 500000;
   opt.Maxplay = 500000.0;
   opt.Tlim = 5200.0;
 
   // 5. Echo, 6. scattering-function parameters.
-  write_echo(opt, files.inform);
+  write_echo(opt, log);
   FT_PARAMS(opt);
 
   // 7. Line 2: the projectile, and its SRIM stopping file when named.
@@ -361,7 +356,7 @@ void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
   // 9. Joint modes.
   double Ecrit_in = 0.0;
   if (n >= 3) {
-    Ecrit_in = joint_setup(line, n, opt, files.inform);
+    Ecrit_in = joint_setup(line, n, opt, log);
     if (mat.NCOMP != 1) {
       fatal_stop({"Joint BCA-MD calculations are not tested for compounds yet !",
                   "  (!!!)  See comments *noalloy in Subr MODEL and READ_INP"});
@@ -411,7 +406,7 @@ void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
         opt.Ecrit = arc.Ecrit;
         opt.Ed = arc.Ed * sp(1e-6F);
       }
-      ED_NOTE(Ed, opt.Ed, opt.ARC_MODE, files.inform);
+      ED_NOTE(Ed, opt.Ed, opt.ARC_MODE, log);
       Ed = opt.Ed * 1e6;
       if (opt.ECRIT_GIVEN) opt.Ecrit = Ecrit_in;
     }
@@ -425,7 +420,7 @@ void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
   line = next_data_line(in);
   check_word_count(NWORDS(line), 3, "line 5 (output names)");
   OUTPUT_NAMES(line, opt, console);
-  check_output_names(name, opt, mat);
+  check_output_names(name, opt, mat, source.folder);
 
   // 12, 13. Energy lines.
   en.NE = 0;
@@ -481,11 +476,56 @@ void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
   std::string echo = "\n Input energies and MC numbers\n";
   for (int i = 1; i <= en.NE; ++i) fmt_entry.append(echo, {en.T0[i], en.NHIST[i]});
   echo += "\n";
-  files.inform.write(echo);
+  log += echo;
+}
+
+RunInput parse_input(std::string_view text, const InputSource& source, Console& console, std::string& log) {
+  RunInput input;
+  input.name = source.name;
+  parse_input(text, source, console, log, input.opt, input.mat, input.en);
+  return input;
+}
+
+RunInput parse_input(std::string_view text, const InputSource& source) {
+  std::ostringstream out;
+  std::istringstream keyboard;
+  Console quiet(out, keyboard);
+  std::string log;
+  return parse_input(text, source, quiet, log);
+}
+
+void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en, RunFiles& files,
+              Console& console) {
+  READ_INP(Workspace{}, name, opt, mat, en, files, console);
+}
+
+void READ_INP(const Workspace& ws, const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
+              RunFiles& files, Console& console) {
+  // 1. The log file, then the input file.
+  open_report_file(files.inform, ws, "inform.txt");
+  std::string text, error;
+  bool absent = false;
+  if (!read_file_bytes(ws.path(name), text, error, absent)) {
+    if (!absent) fatal_stop({" The input file \"" + name + "\" cannot be read: " + error + "."});
+    std::string shown = name.substr(0, 70);
+    shown.resize(70, ' ');
+    fatal_stop({"", " The following input file is ABSENT:", " " + shown, "!!!", ""});
+  }
+
+  // 2. to 17. The input as a value; its echo goes to the log as far as it
+  // got, a refusal included.
+  std::string log;
+  try {
+    parse_input(text, InputSource{name, ws.folder()}, console, log, opt, mat, en);
+  } catch (...) {
+    files.inform.write(log);
+    throw;
+  }
+  files.inform.write(log);
 
   // 18. The table files and their headers.
-  open_report_file(files.table2, opt.OUTNAME2);
-  open_report_file(files.table3, opt.OUTNAME3);
+  open_report_file(files.table2, ws, opt.OUTNAME2);
+  open_report_file(files.table3, ws, opt.OUTNAME3);
   files.table2.write(table2_header(opt, mat.NCOMP));
   files.table3.write(table3_header(opt, mat.NCOMP));
 

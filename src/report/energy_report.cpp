@@ -24,7 +24,7 @@ void write_profile(const char* title, const double* ZBIN, const double* P, int n
 
 }  // namespace
 
-void write_energy_report(const EnergyResult& q, const RUNOPT& opt, RunFiles& files) {
+void write_energy_report(const EnergyResult& q, const RUNOPT& opt, bool first, RunFiles& files) {
   const bool joint = q.joint, arc = q.arc, multi = q.multi;
   const double E0 = q.E0;
   auto ratio = [&](double v) { return q.per_nrt(v); };
@@ -95,7 +95,7 @@ void write_energy_report(const EnergyResult& q, const RUNOPT& opt, RunFiles& fil
   f_rule76.append(r, {});
   f_fp.append(r, {q.fp, q.err_fp, ratio(q.fp)});
   f_rule76.append(r, {});
-  if (!joint) f_mod.append(r, {0.8 * q.fp, q.err_fp, ratio(0.8 * q.fp)});
+  if (!joint) f_mod.append(r, {q.fp_modified, q.err_fp, ratio(q.fp_modified)});
   if (multi) f_pure.append(r, {q.pure});
   if (!joint) {
     f_tmean.append(r, {q.tmean_vac, ratio(q.tmean_vac)});
@@ -111,7 +111,7 @@ void write_energy_report(const EnergyResult& q, const RUNOPT& opt, RunFiles& fil
   }
   if (!joint) {
     f_xsdc.append(r, {q.xs_dc, q.err_dc});
-    f_xsmod.append(r, {0.8 * q.xs_dc, q.err_dc});
+    f_xsmod.append(r, {q.xs_dc_modified, q.err_dc});
   }
   if (!multi) {
     f_tdam.append(r, {q.tdam});
@@ -143,7 +143,7 @@ void write_energy_report(const EnergyResult& q, const RUNOPT& opt, RunFiles& fil
   if (cut > 5.0 && opt.maxplay > 1) f_cut_warn.append(r, {cut});
 
   // Depth profiles, in dpa per unit fluence.
-  if (joint && opt.PROFILES_ON) {
+  if (joint && first) {
     (arc ? f_no_arc : f_no_md).append(r, {});
   } else if (q.profiles) {
     write_profile(" Profile of damage from Lindhard dS/dx (free path )", q.depth.data(), q.lindhard.data(),
@@ -180,12 +180,15 @@ void write_energy_report(const EnergyResult& q, const RUNOPT& opt, RunFiles& fil
   }
 }
 
-EnergyResult ENERGY_REPORT(double E0, int NHH, RUNOPT& opt, const MATERIAL& mat, const STOPTAB& stop,
-                           const SCATTAB& scat, const RESULTS& res, RunFiles& files) {
+void EnergyReportWriter::write(const EnergyResult& q, const RUNOPT& opt, RunFiles& files) {
+  write_energy_report(q, opt, first_, files);
+  first_ = false;
+}
+
+EnergyResult ENERGY_REPORT(double E0, int NHH, const RUNOPT& opt, const MATERIAL& mat, const STOPTAB& stop,
+                           const SCATTAB& scat, const RESULTS& res, RunFiles& files, EnergyReportWriter& writer) {
   EnergyResult q = energy_result(E0, NHH, opt, mat, stop, scat, res);
-  write_energy_report(q, opt, files);
-  // The joint modes say once, at the first energy, that they have no profiles.
-  if (q.joint) opt.PROFILES_ON = false;
+  writer.write(q, opt, files);
   return q;
 }
 

@@ -11,12 +11,22 @@ namespace orba {
 
 struct RunFiles;
 
-void write_energy_report(const EnergyResult& q, const RUNOPT& opt, RunFiles& files);
+// `first`: the first energy of the run, where the joint modes note that they
+// give no depth profiles.
+void write_energy_report(const EnergyResult& q, const RUNOPT& opt, bool first, RunFiles& files);
+
+// The energies of a run one after another: the first one is told so.
+class EnergyReportWriter {
+ public:
+  void write(const EnergyResult& q, const RUNOPT& opt, RunFiles& files);
+
+ private:
+  bool first_ = true;
+};
 
 // The result of the energy from the records (energy_result), written; E0 in
-// MeV, NHH the histories run. The joint modes note at their first energy that
-// they give no depth profiles, and turn opt.PROFILES_ON off after it.
-EnergyResult ENERGY_REPORT(double E0, int NHH, RUNOPT& opt, const MATERIAL& mat, const STOPTAB& stop,
-                           const SCATTAB& scat, const RESULTS& res, RunFiles& files);
+// MeV, NHH the histories run.
+EnergyResult ENERGY_REPORT(double E0, int NHH, const RUNOPT& opt, const MATERIAL& mat, const STOPTAB& stop,
+                           const SCATTAB& scat, const RESULTS& res, RunFiles& files, EnergyReportWriter& writer);
 
 }  // namespace orba

@@ -80,13 +80,15 @@ EnergyResult energy_result(double E0, int NHH, const RUNOPT& opt, const MATERIAL
   q.err_dc = q.xs_dc == 0.0 || NDTHIN == 0.0
                  ? 100.0
                  : 100.0 * SQRT_GUARDED((res.SQTHIN / nh - NDTHIN * NDTHIN) / nh) / NDTHIN;
+  q.fp_modified = 0.8 * q.fp;
+  q.xs_dc_modified = 0.8 * q.xs_dc;
   q.interrupted = res.NINTERR;
   q.cut_percent =
       res.NTPKA == 0 ? 0.0 : 100.0 * static_cast<double>(res.NTCUT) / static_cast<double>(res.NTPKA);
 
   // Depth profiles, in dpa per unit fluence: the report runs to two bins
   // past the last non-empty Lindhard bin.
-  q.profiles = !q.joint && opt.PROFILES_ON;
+  q.profiles = !q.joint;
   if (q.profiles) {
     const double scale = mat.n0 * res.DZ;
     q.profile_scale = scale;

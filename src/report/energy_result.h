@@ -29,6 +29,8 @@ struct EnergyResult {
   double tdam = 0.0;      // (8) damage energy from the NRT formula, keV
   double arc_number = 0.0;   // (9) displacements by the arc-dpa formula
   double err_lfp = 0.0, err_fp = 0.0, err_dc = 0.0;   // relative errors of (2), (4), (7), %
+  double fp_modified = 0.0;      // the modified counting: 0.8 times (4)
+  double xs_dc_modified = 0.0;   // and 0.8 times (7), barn
   double tmean_vac = 0.0, tplay_vac = 0.0;   // vacancies from the Tmean and Tplay estimates
   std::vector<double> xs_components;   // (6) of each component, barn
 

@@ -10,6 +10,7 @@
 #include "common/report_file.h"
 #include "common/run.h"
 #include "common/text_file.h"
+#include "common/workspace.h"
 #include "report/energy_result.h"
 
 namespace orba {
@@ -20,6 +21,8 @@ struct ResultsFile::Doc {
   Json head;
   Json energies = Json::array();
   bool complete = false;
+  std::string cancelled;   // the signal that cancelled the run, if one did
+  std::string path = k_results_file;
 };
 
 namespace {
@@ -135,7 +138,7 @@ Json energy_of(const EnergyResult& r, const RUNOPT& opt) {
 
   Json e = {{"E0_MeV", r.E0}, {"histories", r.NHH}, {"quantities", quantities}};
   if (!r.joint) {
-    e["modified_counting"] = {{"value", measured(r, 0.8 * r.fp)}, {"error_percent", measured(r, r.err_fp)}};
+    e["modified_counting"] = {{"value", measured(r, r.fp_modified)}, {"error_percent", measured(r, r.err_fp)}};
     e["vacancies_Tmean"] = measured(r, r.tmean_vac);
     e["vacancies_Tplay"] = measured(r, r.tplay_vac);
     e["Tmean_MeV"] = measured(r, r.Tmean);
@@ -147,7 +150,7 @@ Json energy_of(const EnergyResult& r, const RUNOPT& opt) {
   if (!r.joint) {
     xs["direct_counting"] = measured(r, r.xs_dc);
     xs["direct_counting_error_percent"] = measured(r, r.err_dc);
-    xs["modified_count"] = measured(r, 0.8 * r.xs_dc);
+    xs["modified_count"] = measured(r, r.xs_dc_modified);
   }
   e["cross_sections_barn"] = xs;
   Json paths = {{"table", r.range}};
@@ -192,8 +195,9 @@ Json energy_of(const EnergyResult& r, const RUNOPT& opt) {
 }  // namespace
 
 ResultsFile::ResultsFile(const std::string& version, const RunMode& mode, const std::string& input_name,
-                         const RUNOPT& opt, const MATERIAL& mat)
+                         const RUNOPT& opt, const MATERIAL& mat, const Workspace& ws)
     : doc_(std::make_unique<Doc>()) {
+  doc_->path = ws.path(k_results_file);
   Json run_mode = mode.parallel ? Json{{"name", "parallel"},
                                        {"seed", mode.seed},
                                        {"random_numbers", "one Philox4x32-10 stream per history"}}
@@ -211,16 +215,19 @@ void ResultsFile::add(const EnergyResult& r, const RUNOPT& opt) { doc_->energies
 
 void ResultsFile::set_complete() { doc_->complete = true; }
 
+void ResultsFile::set_cancelled(const std::string& signal) { doc_->cancelled = signal; }
+
 std::string ResultsFile::text() const {
   Json doc = doc_->head;
   doc["complete"] = doc_->complete;
+  if (!doc_->cancelled.empty()) doc["cancelled"] = {{"signal", doc_->cancelled}};
   doc["energies"] = doc_->energies;
   return doc.dump(1) + "\n";
 }
 
 void ResultsFile::write() const {
   OutputTextFile file;
-  if (!file.open_staged(k_results_file)) unwritable_file(k_results_file, file.open_error());
+  if (!file.open_staged(doc_->path, k_results_file)) unwritable_file(k_results_file, file.open_error());
   file.write(text());
   file.close();
 }

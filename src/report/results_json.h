@@ -14,6 +14,7 @@ namespace orba {
 
 struct EnergyResult;
 struct RunMode;
+class Workspace;
 
 inline constexpr int k_results_schema_version = 1;
 
@@ -21,14 +22,18 @@ class ResultsFile {
  public:
   // The head of the file: the program, the run's mode and the input as read
   // and completed by the run header.
+  // The file is results.json of the run folder of `ws`.
   ResultsFile(const std::string& version, const RunMode& mode, const std::string& input_name,
-              const RUNOPT& opt, const MATERIAL& mat);
+              const RUNOPT& opt, const MATERIAL& mat, const Workspace& ws);
   ~ResultsFile();
   ResultsFile(const ResultsFile&) = delete;
   ResultsFile& operator=(const ResultsFile&) = delete;
 
   void add(const EnergyResult& r, const RUNOPT& opt);
   void set_complete();
+  // A run cancelled (by the signal named, "SIGINT" say): the file says so,
+  // and stays incomplete.
+  void set_cancelled(const std::string& signal);
   // Writes the file as it stands; a file that cannot be written stops the run.
   void write() const;
 

@@ -10,6 +10,7 @@
 #include "common/line_utils.h"
 #include "common/sp.h"
 #include "common/text_file.h"
+#include "common/workspace.h"
 #include "stopping/energy_grid.h"
 #include "stopping/stopping_tables.h"
 
@@ -22,12 +23,14 @@ int integer_part(double v) { return fint(v + 0.001); }
 // six numbers stored from entry 2 on, entry 1 being zero.
 void read_pair_file(const MATERIAL& mat, int s, int i, SCATTAB& scat) {
   const std::string& name = scat.SLFILE(s, i);
+  const bool placed = scat.SLPATH.rows() >= s && scat.SLPATH.cols() >= i && !scat.SLPATH(s, i).empty();
+  const std::string& path = placed ? scat.SLPATH(s, i) : name;
   const int Zs = integer_part(mat.Zs(s)), As = integer_part(mat.As(s));
   const int Zi = integer_part(mat.Z[i]), Ai = integer_part(mat.A[i]);
   InputTextFile in;
   std::string line;
   double Z1 = 0.0, A1 = 0.0, Z2 = 0.0, A2 = 0.0;
-  if (!in.open(name) || !in.read(line) || !read_free(line, {&Z1, &A1, &Z2, &A2})) {
+  if (!in.open(path) || !in.read(line) || !read_free(line, {&Z1, &A1, &Z2, &A2})) {
     fatal_stop({without_line_feed(list_directed({" File with the cross-sections from VORTA ", " code is ABSENT", " for ", Zs,
                                       As, " +", Zi, Ai, " interactions !"}))},
                PROMPT_ANY_KEY);
@@ -72,7 +75,12 @@ std::vector<double> pair_column(const PairTable<double>& t, int s, int i, int N)
 
 void STOPTAB_SETUP(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, RunFiles& files,
                    Console& console) {
-  if (opt.DEDX_MODE == StoppingSource::SRIM) read_srim_tables(opt, mat, stop, files, console);
+  STOPTAB_SETUP(opt, mat, stop, scat, Workspace{}, files, console);
+}
+
+void STOPTAB_SETUP(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, const Workspace& ws,
+                   RunFiles& files, Console& console) {
+  if (opt.DEDX_MODE == StoppingSource::SRIM) read_srim_tables(opt, mat, stop, ws, files, console);
 
   const int species = mat.NCOMP + 1;
   scat.NXS.resize(species, mat.NCOMP, "NXS");

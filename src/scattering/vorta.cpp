@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "common/cancel.h"
 #include "common/checksum.h"
 #include "common/console.h"
 #include "common/cores.h"
@@ -14,7 +17,9 @@
 #include "common/free_form.h"
 #include "common/physics_constants.h"
 #include "common/sp.h"
+#include "common/table_cache.h"
 #include "common/text_file.h"
+#include "common/workspace.h"
 #include "scattering/scattering_function.h"
 
 namespace orba {
@@ -54,14 +59,13 @@ PairConstants pair_constants(const RUNOPT& opt, const MATERIAL& mat, double Zm, 
   pc.n0 = mat.n0;
   // Screening length: 0.8853 a0 over the combination of the charges that the
   // form of f was fitted with.
-  const double c0 = std::pow(k_screening_base, k_one_third);
   if (opt.IDSDT == ScatteringForm::Burenkov) {
-    pc.a = c0 * k_bohr_radius / std::pow(std::sqrt(pc.Zm) + std::sqrt(pc.Zt), k_two_thirds);
+    pc.a = std::pow(k_screening_base, k_one_third) * k_bohr_radius /
+           std::pow(std::sqrt(pc.Zm) + std::sqrt(pc.Zt), k_two_thirds);
   } else {
-    pc.a = c0 * k_bohr_radius / std::sqrt(std::pow(pc.Zm, k_two_thirds_low) + std::pow(pc.Zt, k_two_thirds_low));
+    pc.a = screening_length(pc.Zm, pc.Zt);
   }
-  // Lindhard energy unit in MeV (e^2/a in erg, 1.6e-6 erg per MeV).
-  pc.EL = pc.Zm * pc.Zt * k_e2 * (pc.Am + pc.At) / (pc.a * pc.At) / k_erg_per_mev;
+  pc.EL = lindhard_energy_unit(pc.Zm, pc.Zt, pc.Am, pc.At, pc.a);
   pc.gamma = 4.0 * pc.Am * pc.At / ((pc.Am + pc.At) * (pc.Am + pc.At));
   pc.pia2 = sp(3.1415925F) * (pc.a * pc.a);
   // The recoils of the displacement count are atoms of c slowing down in the
@@ -160,12 +164,19 @@ struct RowJob {
 // consume(j, row) in the calling thread, in the order j = 0, 1, ... . A row
 // does not depend on the thread that computed it, so neither does anything
 // written from the rows.
+//
+// A cancelled run leaves by Cancelled before the next row is handed on; the
+// threads take no more rows and are joined first.
 template <class Consume>
-void rows_in_order(const RUNOPT& opt, const std::vector<RowJob>& jobs, unsigned threads, Consume&& consume) {
+void rows_in_order(const RUNOPT& opt, const std::vector<RowJob>& jobs, unsigned threads, const CancelToken* cancel,
+                   Consume&& consume) {
   const std::size_t n = jobs.size();
   const std::size_t workers = std::min<std::size_t>(threads, n);
   if (workers <= 1) {
-    for (std::size_t j = 0; j < n; ++j) consume(j, cross_section_row(opt, *jobs[j].pc, jobs[j].E));
+    for (std::size_t j = 0; j < n; ++j) {
+      check_cancel(cancel);
+      consume(j, cross_section_row(opt, *jobs[j].pc, jobs[j].E));
+    }
     return;
   }
   std::vector<CrossSectionRow> rows(n);
@@ -176,6 +187,7 @@ void rows_in_order(const RUNOPT& opt, const std::vector<RowJob>& jobs, unsigned 
 
   const auto work = [&] {
     for (;;) {
+      if (is_cancelled(cancel)) return;
       const std::size_t j = next.fetch_add(1);
       if (j >= n) return;
       const CrossSectionRow row = cross_section_row(opt, *jobs[j].pc, jobs[j].E);
@@ -204,8 +216,13 @@ void rows_in_order(const RUNOPT& opt, const std::vector<RowJob>& jobs, unsigned 
   for (std::size_t j = 0; j < n; ++j) {
     {
       std::unique_lock<std::mutex> lock(mutex);
-      ready.wait(lock, [&] { return done[j] != 0; });
+      // A cancel is looked at every 50 ms while a row is awaited: the
+      // workers that stopped for it will not bring the row.
+      while (!ready.wait_for(lock, std::chrono::milliseconds(50), [&] { return done[j] != 0; })) {
+        if (is_cancelled(cancel)) break;
+      }
     }
+    check_cancel(cancel);
     consume(j, rows[j]);
   }
 }
@@ -214,6 +231,7 @@ void rows_in_order(const RUNOPT& opt, const std::vector<RowJob>& jobs, unsigned 
 struct PairPlan {
   PairConstants pc;
   std::string name;
+  std::string path;                  // where the file is: the run folder or the table cache
   std::string header;
   bool build = true;                 // write the file anew
   std::string note;                  // the line for inform.txt, if any
@@ -227,11 +245,11 @@ struct PairPlan {
 // Ed, and the last.
 void first_checks(const RUNOPT& opt, const std::vector<double>& E, PairPlan& p) {
   InputTextFile in;
-  if (!in.open(p.name)) return;  // no file: it is written
+  if (!in.open(p.path)) return;  // no file: it is written
   // A table this program wrote has its checksum file beside it, and is
   // taken only as it was written. A table without one (made elsewhere,
   // copied in) goes through the checks of its content alone.
-  if (check_checksum_file(p.name) == ChecksumCheck::differs) {
+  if (check_checksum_file(p.path, p.name) == ChecksumCheck::differs) {
     p.note = list_directed({" File " + p.name + " does not match its checksum file " + checksum_file_name(p.name) +
                             ": it is written anew"});
     return;
@@ -278,8 +296,34 @@ void first_checks(const RUNOPT& opt, const std::vector<double>& E, PairPlan& p) 
 
 }  // namespace
 
+std::string cross_section_key(const RUNOPT& opt, const PairConstants& pc, double Zeff, double Aeff) {
+  std::string key;
+  add_key(key, "table", "nuclear cross-sections");
+  add_key(key, "Zm", pc.Zm);
+  add_key(key, "Am", pc.Am);
+  add_key(key, "Zt", pc.Zt);
+  add_key(key, "At", pc.At);
+  add_key(key, "Zeff", Zeff);
+  add_key(key, "Aeff", Aeff);
+  add_key(key, "Ed", pc.Ed);
+  add_key(key, "n0", pc.n0);
+  add_key(key, "IDSDT", opt.IDSDT_READ);
+  if (opt.IDSDT == ScatteringForm::LNS) {
+    add_key(key, "Lambda", opt.Lambda);
+    add_key(key, "m", opt.m);
+    add_key(key, "q", opt.q);
+  }
+  add_key(key, "Tlim", opt.Tlim);
+  return key;
+}
+
 void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, OutputTextFile& inform, Console& console,
            unsigned threads) {
+  VORTA(opt, mat, scat, Workspace{}, inform, console, threads, nullptr);
+}
+
+void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, const Workspace& ws, OutputTextFile& inform,
+           Console& console, unsigned threads, const CancelToken* cancel) {
   if (threads == 0) threads = usable_cores();
   static const FortranFormat fmt_interaction("(' INTERACTION  ',2F6.1,' +',2F6.1,'    energies:')");
   static const FortranFormat fmt_energy("(1P,G10.2,$)");
@@ -301,6 +345,7 @@ void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, OutputTextFile
   // settles the file, the later ones take it as it stands.
   const int NCOMP = mat.NCOMP;
   scat.SLFILE.resize(NCOMP + 1, NCOMP, "SLFILE");
+  scat.SLPATH.resize(NCOMP + 1, NCOMP, "SLPATH");
   std::vector<PairPlan> plans;
   plans.reserve(static_cast<std::size_t>((NCOMP + 1) * NCOMP));
   for (int i = 1; i <= NCOMP + 1; ++i) {
@@ -311,16 +356,31 @@ void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, OutputTextFile
       p.pc = pair_constants(opt, mat, Zm, Am, c);
       p.name = SLNAME(Zm, Am, p.pc.Zt, p.pc.At, opt.IDSDT_READ);
       scat.SLFILE(i, c) = p.name;
-      const bool shared =
-          std::any_of(plans.begin(), plans.end() - 1, [&](const PairPlan& q) { return q.name == p.name; });
-      if (shared) {
+      const auto first =
+          std::find_if(plans.begin(), plans.end() - 1, [&](const PairPlan& q) { return q.name == p.name; });
+      if (first != plans.end() - 1) {
         p.build = false;
+        p.path = first->path;
         p.note = list_directed({" File " + p.name + " exists already! Check: OK"});
-        continue;
+      } else {
+        p.path = ws.table_path(p.name, cross_section_key(opt, p.pc, mat.Zeff, mat.Aeff));
       }
-      p.header = cross_section_header(opt, p.pc, mat.Zeff, mat.Aeff);
-      first_checks(opt, E, p);
+      scat.SLPATH(i, c) = p.path;
     }
+  }
+
+  // In a cache of tables shared by runs, the folders of this run's tables
+  // are this run's until its tables are checked and written: a run that
+  // needs one of them at the same time waits, then finds it built.
+  std::vector<std::filesystem::path> folders;
+  for (const PairPlan& p : plans) {
+    if (p.build) folders.push_back(std::filesystem::path(p.path).parent_path());
+  }
+  const TableLocks locks = ws.lock_tables(folders, console, cancel);
+  for (PairPlan& p : plans) {
+    if (!p.build) continue;
+    p.header = cross_section_header(opt, p.pc, mat.Zeff, mat.Aeff);
+    first_checks(opt, E, p);
   }
 
   // 2. Rows of the existing files against the rows of this run, as printed.
@@ -333,7 +393,7 @@ void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, OutputTextFile
     for (PairPlan& p : plans) {
       for (std::size_t k : p.picks) owner.emplace_back(&p, k);
     }
-    rows_in_order(opt, jobs, threads, [&](std::size_t n, const CrossSectionRow& row) {
+    rows_in_order(opt, jobs, threads, cancel, [&](std::size_t n, const CrossSectionRow& row) {
       PairPlan& p = *owner[n].first;
       const std::size_t r = k_header_records + owner[n].second;
       if (!p.note.empty()) return;  // already found different
@@ -363,18 +423,18 @@ void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, OutputTextFile
   // Each table is written under a temporary name and takes its own when it
   // is complete; then its checksum file is written beside it.
   OutputTextFile out;
-  const auto open_table = [&out](const std::string& name) {
-    if (!out.open_staged(name)) unwritable_file(name, out.open_error());
+  const auto open_table = [&out](const PairPlan& p) {
+    if (!out.open_staged(p.path, p.name)) unwritable_file(p.name, out.open_error());
   };
   const auto close_table = [&out] {
-    const std::string name = out.name();
+    const std::string name = out.name(), path = out.path();
     const Cksum sum = out.written();
     out.close();
-    write_checksum_file(name, sum);
+    write_checksum_file(path, name, sum);
   };
   if (E.empty()) {  // Tlim below the grid: the header alone
     for (const PairPlan* p : builds) {
-      open_table(p->name);
+      open_table(*p);
       out.write(p->header);
       close_table();
     }
@@ -387,11 +447,11 @@ void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, OutputTextFile
   const std::size_t nrow = E.size();
   bool high = false;
   std::string text;
-  rows_in_order(opt, jobs, threads, [&](std::size_t n, const CrossSectionRow& row) {
+  rows_in_order(opt, jobs, threads, cancel, [&](std::size_t n, const CrossSectionRow& row) {
     const PairPlan& p = *builds[n / nrow];
     const std::size_t k = n % nrow;
     if (k == 0) {
-      open_table(p.name);
+      open_table(p);
       out.write(p.header);
       console.line("");
       console.line(opt.IDSDT == ScatteringForm::Burenkov ? "            Burenkov F(t1/2) function" : "            LNS F(t1/2) function");

@@ -29,8 +29,10 @@
 
 namespace orba {
 
+class CancelToken;
 class Console;
 class OutputTextFile;
+class Workspace;
 
 // Capacities of the mantissa table and of the energy grid.
 inline constexpr int TBAS_MAX = 591;
@@ -153,7 +155,8 @@ std::string cross_section_header(const RUNOPT& opt, const PairConstants& pc, dou
 std::string cross_section_record(const CrossSectionRow& row);
 
 // Builds or reuses the file of every pair (mover i = 1..NCOMP+1, component
-// c = 1..NCOMP) in the current directory and fills scat.SLFILE, sized
+// c = 1..NCOMP) and fills scat.SLFILE (their names) and scat.SLPATH (where
+// they are), sized
 // (NCOMP+1) x NCOMP.
 //  - Pairs whose integer charges and masses agree share a name and so a file
 //    (the ion and the recoil of one element): the first settles it, the
@@ -173,7 +176,20 @@ std::string cross_section_record(const CrossSectionRow& row);
 //  - The rows of all files to write are computed by `threads` threads (0: one
 //    per core the process may use) and written, and shown on the screen, in
 //    order, so nothing written depends on the number of threads.
+//  - The files are found in the run folder of `ws`, or in its table cache
+//    (the folder of each file's parameters, cross_section_key), whose
+//    folders are locked against other runs while their files are checked
+//    and written.
+//  - A cancel leaves by Cancelled between two rows; a file being written is
+//    removed, its older version stays.
+void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, const Workspace& ws, OutputTextFile& inform,
+           Console& console, unsigned threads = 0, const CancelToken* cancel = nullptr);
+// In the current directory.
 void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, OutputTextFile& inform, Console& console,
            unsigned threads = 0);
+
+// Every parameter that decides the content of a pair's file, one line each:
+// the key of its folder in a table cache.
+std::string cross_section_key(const RUNOPT& opt, const PairConstants& pc, double Zeff, double Aeff);
 
 }  // namespace orba

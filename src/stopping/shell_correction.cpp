@@ -19,7 +19,7 @@ namespace sd = shell_data;
 void DiagnosticsChannel::write(std::string_view records) {
   text_.append(records);
   if (file_name_.empty()) return;
-  if (!file_.is_open() && !file_.open(file_name_)) {
+  if (!file_.is_open() && !file_.open(path_, file_name_)) {
     unwritable_file(file_name_, file_.open_error());
   }
   file_.write(records);

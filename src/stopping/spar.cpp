@@ -1,16 +1,20 @@
 #include "stopping/spar.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
+#include "common/cancel.h"
 #include "common/fatal.h"
 #include "common/fortran_format.h"
 #include "common/physics_constants.h"
 #include "common/report_file.h"
 #include "common/sp.h"
+#include "common/table_cache.h"
 #include "common/text_file.h"
+#include "common/workspace.h"
 #include "stopping/energy_grid.h"
 #include "stopping/shell_correction.h"
 #include "stopping/stopping_tables.h"
@@ -188,8 +192,30 @@ SparStopping spar_stopping(const SparTarget& t, const SparSpecies& sp, double E,
   return out;
 }
 
+std::string spar_key(const MATERIAL& mat, int s, int NMAX) {
+  std::string key;
+  add_key(key, "table", "SPAR stopping");
+  add_key(key, "Z", mat.Zs(s));
+  add_key(key, "A", mat.As(s));
+  add_key(key, "density", mat.density);
+  add_key(key, "NCOMP", mat.NCOMP);
+  for (int i = 1; i <= mat.NCOMP; ++i) {
+    const std::string n = std::to_string(i);
+    add_key(key, "Z" + n, mat.Z[static_cast<std::size_t>(i)]);
+    add_key(key, "A" + n, mat.A[static_cast<std::size_t>(i)]);
+    add_key(key, "c" + n, mat.c[static_cast<std::size_t>(i)]);
+    add_key(key, "I" + n, mat.Imean[static_cast<std::size_t>(i)]);
+  }
+  add_key(key, "NMAX", NMAX);
+  return key;
+}
+
 void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Console& console) {
-  (void)console;
+  DEDXSPAR(opt, mat, stop, Workspace{}, console);
+}
+
+void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, const Workspace& ws, Console& console,
+              const CancelToken* cancel) {
   if (opt.DEDX_MODE == StoppingSource::SRIM) return;
   // Gases are refused. The threshold is the single-precision 0.01, and the
   // density is compared at that precision too, so that an input of 0.01
@@ -201,7 +227,18 @@ void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Console& co
 
   size_stopping_tables(opt, mat, stop);
   const SparTarget t = spar_target(mat);
-  DiagnosticsChannel diag(SPAR_DIAGNOSTICS_FILE);
+  DiagnosticsChannel diag(SPAR_DIAGNOSTICS_FILE, ws.path(SPAR_DIAGNOSTICS_FILE));
+
+  // Where each species' table goes: the run folder, or the folder of its
+  // parameters in a table cache, which is this run's while it writes there.
+  std::vector<std::string> paths;
+  std::vector<std::filesystem::path> folders;
+  for (int s = 1; s <= mat.NCOMP + 1; ++s) {
+    const SparSpecies sp = spar_species(mat, s);
+    paths.push_back(ws.table_path(spar_file_name(sp.Z, sp.A), spar_key(mat, s, stop.NMAX)));
+    if (ws.has_table_cache()) folders.push_back(std::filesystem::path(paths.back()).parent_path());
+  }
+  const TableLocks locks = ws.lock_tables(folders, console, cancel);
 
   static const FortranFormat fmt_projectile("(' projectile ',F6.1,F8.2,'       IK =',I3)");
   static const FortranFormat fmt_medium("(' medium     ',F6.1,F8.2,'    condensed   JJ =',I2)");
@@ -210,9 +247,15 @@ void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Console& co
   static const FortranFormat fmt_row("(1P,D12.5,D14.5,D14.5,D17.5)");
 
   for (int s = 1; s <= mat.NCOMP + 1; ++s) {
+    check_cancel(cancel);
     const SparSpecies sp = spar_species(mat, s);
+    const std::string name = spar_file_name(sp.Z, sp.A), &path = paths[static_cast<std::size_t>(s - 1)];
     OutputTextFile file;
-    open_report_file(file, spar_file_name(sp.Z, sp.A));
+    if (!ws.has_table_cache()) {
+      open_report_file(file, ws, name);
+    } else if (!file.open_staged(path, name)) {
+      unwritable_file(name, file.open_error());
+    }
 
     std::string text = " Stopping power from SPAR (Armstrong, Chandler)\n";
     fmt_projectile.append(text, {sp.Z, sp.A, s});

@@ -18,7 +18,9 @@
 namespace orba {
 
 class Console;
+class CancelToken;
 class DiagnosticsChannel;
+class Workspace;
 
 // Name of the file of the SPAR diagnostics channel (shell-correction table
 // errors); it is created only when there is something to write.
@@ -86,11 +88,21 @@ SparStopping spar_stopping(const SparTarget& t, const SparSpecies& sp, double E,
                            DiagnosticsChannel& diag);
 
 // Fills STG, SNG and RNG of species 1..NCOMP+1 on grid points 1..stop.NMAX
-// and writes each species' table file in the current directory. Returns at
+// and writes each species' table file. Returns at
 // once in SRIM mode. Tables not yet sized are sized by size_stopping_tables
 // (stop.NMAX = grid_points_in_use(opt.Tlim)), so the result does not depend on
 // GRID_TABLES having run before; tables already sized for stop.NMAX points
 // are filled on those points.
+// The files go to the run folder of `ws`, or to its table cache (the folder
+// of each table's parameters, spar_key), written there under a temporary
+// name and locked against other runs while they are written.
+void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, const Workspace& ws, Console& console,
+              const CancelToken* cancel = nullptr);
+// In the current directory.
 void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Console& console);
+
+// Every parameter that decides the content of the table file of species s
+// on NMAX grid points: the key of its folder in a table cache.
+std::string spar_key(const MATERIAL& mat, int s, int NMAX);
 
 }  // namespace orba

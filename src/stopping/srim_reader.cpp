@@ -15,6 +15,7 @@
 #include "common/run.h"
 #include "common/sp.h"
 #include "common/text_file.h"
+#include "common/workspace.h"
 #include "stopping/interpolation.h"
 
 namespace orba {
@@ -161,7 +162,7 @@ std::string field_columns(const RowField& f) {
   return "Columns " + std::to_string(f.first) + "-" + std::to_string(last) + " (" + f.what + ")";
 }
 
-std::string quoted(std::string_view text) {
+std::string quote_text(std::string_view text) {
   std::string q(1, '"');
   q += text;
   q += '"';
@@ -184,7 +185,7 @@ std::string quoted(std::string_view text) {
                                  const std::string& name) {
   const std::string original = line_image(copy.original[k]);
   row_refused(copy, k, name, "Error by reading  ",
-              {field_columns(f) + " must hold a number, not " + quoted(columns(original, f))});
+              {field_columns(f) + " must hold a number, not " + quote_text(columns(original, f))});
 }
 
 // The energy of a row as the file writes it, value and unit (columns 1-11).
@@ -210,10 +211,10 @@ struct RowChecks {
   void check(const SrimCopy& copy, std::size_t k, const std::string& name, const SrimRow& row, double E) {
     if (!(std::isfinite(E) && E > E_before)) {
       const std::string before = line_before == k_absent ? std::string("zero")
-                                                         : quoted(energy_text(copy, line_before)) +
+                                                         : quote_text(energy_text(copy, line_before)) +
                                                                " of line " + std::to_string(line_before + 1);
       row_refused(copy, k, name, "Error in ",
-                  {"The energy " + quoted(energy_text(copy, k)) + " is not above " + before + ":",
+                  {"The energy " + quote_text(energy_text(copy, k)) + " is not above " + before + ":",
                    "the energies of the table must increase from row to row"});
     }
     E_before = E;
@@ -223,19 +224,19 @@ struct RowChecks {
     if (all_blank(columns(image, k_field_se)) || !(row.se > 0.0)) {
       row_refused(copy, k, name, "Error in ",
                   {field_columns(k_field_se) + " must hold a positive number, not " +
-                   quoted(columns(image, k_field_se))});
+                   quote_text(columns(image, k_field_se))});
     }
     if (all_blank(columns(image, k_field_sn)) || !(row.sn >= 0.0)) {
       row_refused(copy, k, name, "Error in ",
                   {field_columns(k_field_sn) + " must hold zero or a positive number, not " +
-                   quoted(columns(image, k_field_sn))});
+                   quote_text(columns(image, k_field_sn))});
     }
     if (row.sn == 0.0) {
       if (sn_zero_line == k_absent) sn_zero_line = k;
     } else if (sn_zero_line != k_absent) {
       row_refused(copy, sn_zero_line, name, "Error in ",
                   {field_columns(k_field_sn) + " hold zero, but line " + std::to_string(k + 1) + " holds " +
-                       quoted(columns(image, k_field_sn)) + ":",
+                       quote_text(columns(image, k_field_sn)) + ":",
                    "the nuclear stopping may be zero only from some row to the end of the table"});
     }
   }
@@ -259,7 +260,7 @@ SrimRow read_row(const SrimCopy& copy, std::size_t k, const std::string& name) {
   const std::size_t a = l.find_first_not_of(' ', from);
   const std::string word = a == std::string::npos ? std::string() : l.substr(a, l.find(' ', a) - a);
   fatal_stop({std::string(SUBROUTINE), "  Error in " + line_of_file(k, name) + ", the target density:", l,
-              "  The target density must be at least 1E-10 and at most 30 g/cm3, not " + quoted(word)},
+              "  The target density must be at least 1E-10 and at most 30 g/cm3, not " + quote_text(word)},
              PRESS);
 }
 
@@ -290,7 +291,7 @@ void density_warning(int iZ, int iA, double rho_in, double rho, Console& console
 // with the mass), the nuclear stopping by the ratio of the reduced nuclear
 // stopping of the two masses. The energies and ranges stay those of the file.
 void rescale(SrimTable& t, double Z, double A, const SrimIon& ion, double rho, const MATERIAL& mat,
-             RunFiles& files, Console& console) {
+             const Workspace& ws, RunFiles& files, Console& console) {
   const int N = t.N;
   const std::vector<double>& E = t.E;
 
@@ -362,7 +363,7 @@ void rescale(SrimTable& t, double Z, double A, const SrimIon& ion, double rho, c
   static const FortranFormat fmt_srim("(' SRIM data for ',F5.1,F8.2)");
   static const FortranFormat fmt_target("(25X,' Target ',F5.1,F8.2)");
   static const FortranFormat fmt_row("(1P,D11.4,D14.3,D16.3)");
-  if (!files.renorm.is_open()) open_report_file(files.renorm, "renorm.sto");
+  if (!files.renorm.is_open()) open_report_file(files.renorm, ws, "renorm.sto");
   std::string block = fmt_ion({Z, A}) + fmt_srim({ion.Zsrim, ion.Msrim}) + fmt_target({mat.Zeff, mat.Aeff});
   block += "\n Energy [MeV],   Stopping power [MeVcm2/mg]\n\n";
   block += "     E         dE/dx(elec)     dE/dx(nucl) \n";
@@ -431,6 +432,11 @@ double SNUC_REDUCED(double Z1, double Z2, double M1, double M2, double E) {
 
 SrimTable DEDX_ZIEGLER_READ(int s, InputTextFile& in, double rho_in, const RUNOPT& opt, const MATERIAL& mat,
                             RunFiles& files, Console& console) {
+  return DEDX_ZIEGLER_READ(s, in, rho_in, opt, mat, Workspace{}, files, console);
+}
+
+SrimTable DEDX_ZIEGLER_READ(int s, InputTextFile& in, double rho_in, const RUNOPT& opt, const MATERIAL& mat,
+                            const Workspace& ws, RunFiles& files, Console& console) {
   // The species.
   const double Z = mat.Zs(s);
   const double A = mat.As(s);
@@ -544,7 +550,7 @@ SrimTable DEDX_ZIEGLER_READ(int s, InputTextFile& in, double rho_in, const RUNOP
   }
 
   // Another isotope of that element: rescale to the species mass.
-  if (std::fabs(ion.Msrim - A) >= 1.0) rescale(t, Z, A, ion, rho, mat, files, console);
+  if (std::fabs(ion.Msrim - A) >= 1.0) rescale(t, Z, A, ion, rho, mat, ws, files, console);
   return t;
 }
 

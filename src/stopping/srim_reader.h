@@ -13,6 +13,7 @@ namespace orba {
 class Console;
 class InputTextFile;
 struct RunFiles;
+class Workspace;
 
 // One species' SRIM table in MeV, MeV/cm, cm: entries 0..N-1, entry 0 all zero.
 struct SrimTable {
@@ -32,6 +33,9 @@ struct SrimTable {
 // the file stops the run; a density that differs from rho_in only warns.
 SrimTable DEDX_ZIEGLER_READ(int s, InputTextFile& in, double rho_in, const RUNOPT& opt, const MATERIAL& mat,
                             RunFiles& files, Console& console);
+// renorm.sto in the run folder of `ws`.
+SrimTable DEDX_ZIEGLER_READ(int s, InputTextFile& in, double rho_in, const RUNOPT& opt, const MATERIAL& mat,
+                            const Workspace& ws, RunFiles& files, Console& console);
 
 // Charge number and mass (amu) from the ion line of a SRIM file,
 // "Ion = Carbon [6] , Mass = 12 amu".

@@ -6,11 +6,13 @@
 #include "common/run.h"
 #include "common/sp.h"
 #include "common/text_file.h"
+#include "common/workspace.h"
 #include "stopping/srim_reader.h"
 
 namespace orba {
 
-void read_srim_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, RunFiles& files, Console& console) {
+void read_srim_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, const Workspace& ws, RunFiles& files,
+                      Console& console) {
   const int species = mat.NCOMP + 1;
   stop.ZE.resize(species, NSRIM_MAX, "ZE");
   stop.ZST.resize(species, NSRIM_MAX, "ZST");
@@ -20,14 +22,14 @@ void read_srim_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Run
     const std::string name(trimmed(opt.STOPFILE[s]));
     InputTextFile in;
     std::string probe;
-    if (!in.open(name) || !in.read(probe)) {
+    if (!in.open(ws.path(name)) || !in.read(probe)) {
       fatal_stop({"", "", std::string(30, ' ') + "E  R  R  O  R", "", "",
                   " There are NO input file from SRIM (Ziegler) code ", "", "",
                   after_blank(std::string(26, ' ') + "NAME =  " + field72(name)), "", ""},
                  PROMPT_ANY_KEY_TABLES);
     }
     in.backspace();
-    const SrimTable t = DEDX_ZIEGLER_READ(s, in, mat.density, opt, mat, files, console);
+    const SrimTable t = DEDX_ZIEGLER_READ(s, in, mat.density, opt, mat, ws, files, console);
     stop.NSRIM[s] = t.N;
     for (int n = 0; n < t.N; ++n) {
       const std::size_t u = static_cast<std::size_t>(n);

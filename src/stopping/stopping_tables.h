@@ -14,9 +14,12 @@ namespace orba {
 
 class Console;
 struct RunFiles;
+class Workspace;
 
-// Reads the SRIM table of every moving species (SRIM mode only).
-void read_srim_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, RunFiles& files, Console& console);
+// Reads the SRIM table of every moving species (SRIM mode only), the files
+// found in the run folder of `ws`.
+void read_srim_tables(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, const Workspace& ws, RunFiles& files,
+                      Console& console);
 
 // Sizes STG, SNG and RNG to NCOMP+1 rows and the grid points in use, and sets
 // stop.NMAX = grid_points_in_use(opt.Tlim), unless the tables are sized for

@@ -13,7 +13,7 @@
 #include "common/sp.h"
 #include "common/text_file.h"
 #include "input/read_inp.h"
-#include "report/run_header.h"
+#include "damage/material_setup.h"
 #include "scattering/scattering_function.h"
 
 namespace orba {

@@ -20,7 +20,7 @@
 #include "cascade/recoil_store.h"
 #include "common/run.h"
 #include "damage/damage_functions.h"
-#include "driver/history_loop.h"
+#include "engine/history_loop.h"
 #include "driver/run_driver.h"
 #include "input/read_inp.h"
 #include "report/run_header.h"

@@ -1,7 +1,7 @@
 // The parallel mode on whole runs: statistically the same answers as the
 // classic mode, other answers for another seed, and a history that stops the
 // run stopping it the same way on any number of threads.
-#include "driver/parallel_histories.h"
+#include "engine/parallel_histories.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "cascade/model.h"
 #include "common/fatal.h"
 #include "common/run.h"
-#include "driver/history_loop.h"
+#include "engine/history_loop.h"
 #include "driver/run_driver.h"
 #include "input/read_inp.h"
 #include "report/run_header.h"

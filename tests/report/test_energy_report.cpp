@@ -6,7 +6,7 @@
 
 #include "common/run.h"
 #include "damage/damage_functions.h"
-#include "report/run_header.h"
+#include "damage/material_setup.h"
 #include "support/temp_run.h"
 
 namespace orba {
@@ -46,7 +46,8 @@ class Report : public ::testing::Test {
     files.table3.open("output.003");
   }
   std::string report(int NHH) {
-    ENERGY_REPORT(E0, NHH, opt, mat, stop, scat, *res, files);
+    EnergyReportWriter writer;
+    ENERGY_REPORT(E0, NHH, opt, mat, stop, scat, *res, files, writer);
     files.main_out.close();
     files.table2.close();
     files.table3.close();
@@ -95,9 +96,9 @@ TEST_F(Report, JointModesSayOnceThatThereAreNoProfiles) {
   opt.JOINT_MODE = true;
   opt.ARC_MODE = true;
   opt.Ed = 70e-6;
-  opt.PROFILES_ON = true;
-  ENERGY_REPORT(E0, 2, opt, mat, stop, scat, *res, files);
-  ENERGY_REPORT(E0, 2, opt, mat, stop, scat, *res, files);
+  EnergyReportWriter writer;
+  ENERGY_REPORT(E0, 2, opt, mat, stop, scat, *res, files, writer);
+  ENERGY_REPORT(E0, 2, opt, mat, stop, scat, *res, files, writer);
   files.main_out.close();
   const std::string r = TempDir::read("output.001");
   const std::string notice = "\n (no damage profiles for BCA+arc-dpa calculations)\n";

@@ -10,6 +10,7 @@
 #include "common/run.h"
 #include "common/sp.h"
 #include "damage/damage_functions.h"
+#include "damage/material_setup.h"
 #include "input/read_inp.h"
 #include "support/fatal_stop.h"
 #include "support/temp_run.h"

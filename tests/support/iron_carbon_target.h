@@ -4,7 +4,7 @@
 // atomic shares and displacement energies (MeV), n0 = 8e22 atoms/cm3, the
 // effective medium and the pair constants filled in.
 #include "common/records.h"
-#include "report/run_header.h"
+#include "damage/material_setup.h"
 
 namespace orba::testing {
 

@@ -1,9 +1,12 @@
-#include "driver/parallel_histories.h"
+#include "engine/parallel_histories.h"
 
 #include <algorithm>
 
 #include "cascade/model.h"
+#include "common/cancel.h"
+#include "common/console.h"
 #include "common/fortran_format.h"
+#include "common/text_file.h"
 #include "common/run.h"
 
 namespace orba {
@@ -19,23 +22,26 @@ constexpr auto k_progress_interval = std::chrono::milliseconds(100);
 
 }  // namespace
 
-void run_one_history(int IE, int IH, const Run& run, RECSTORE& store, FinishedHistory& f) {
+void run_one_history(int IE, int IH, const Setup& setup, const RESULTS& bins, RECSTORE& store, FinishedHistory& f) {
   f.share.reset();
   f.log.clear();
   f.failure = nullptr;
   store.NATOM = 0;
-  Rand rand = Rand::per_history(run.mode.seed, static_cast<std::uint32_t>(IE), static_cast<std::uint32_t>(IH));
+  Rand rand = Rand::per_history(setup.mode.seed, static_cast<std::uint32_t>(IE), static_cast<std::uint32_t>(IH));
   int LASTID = 0;
-  HistoryContext h{run.opt, run.mat, run.stop, run.scat, run.steps, run.res, f.share.tally, store, rand, LASTID, f.log};
+  HistoryContext h{setup.opt, setup.mat, setup.stop, setup.scat, setup.steps, bins, f.share.tally, store, rand, LASTID,
+                   f.log};
   try {
-    run_history(IE, run.en, h);
+    run_history(IE, setup.en, h);
     f.share.close();
   } catch (...) {
     f.failure = std::current_exception();
   }
 }
 
-HistoryMerger::HistoryMerger(int IE, Run& run) : IE_(IE), run_(run), NHH_(run.en.NHIST[IE]) {}
+HistoryMerger::HistoryMerger(const Setup& setup, int IE, int total, RESULTS& res, HistoryOutput& out,
+                             const CancelToken* cancel)
+    : setup_(setup), IE_(IE), NHH_(total), res_(res), out_(out), cancel_(cancel) {}
 
 bool HistoryMerger::merge(int IH, FinishedHistory& f) {
   static const FortranFormat f_remained("('end of history, remained:',I7)");
@@ -43,19 +49,20 @@ bool HistoryMerger::merge(int IH, FinishedHistory& f) {
   try {
     if (failure) {
       // What the history wrote before it stopped the run stays written.
-      f.log.pass_on(run_.files.events, run_.console);
+      f.log.pass_on(out_.events, out_.console);
     } else {
-      add_history(f.share, run_.res);
-      f.log.pass_on(run_.files.events, run_.console);
+      check_cancel(cancel_);  // before anything of the history is merged
+      add_history(f.share, res_);
+      f.log.pass_on(out_.events, out_.console);
       line_.clear();
       f_remained.append(line_, {NHH_ - IH});
-      run_.files.events.write(line_);
+      out_.events.write(line_);
 
-      format_progress(run_.en.T0[IE_], IH, line_);
+      format_progress(setup_.en.T0[IE_], IH, line_);
       const auto now = std::chrono::steady_clock::now();
       const bool show = IH == NHH_ || now - shown_ >= k_progress_interval;
       if (show) shown_ = now;
-      run_.console.progress(line_, show);
+      out_.console.progress(line_, show);
     }
   } catch (...) {
     if (!failure) failure = std::current_exception();
@@ -69,12 +76,15 @@ bool HistoryMerger::merge(int IH, FinishedHistory& f) {
 
 void HistoryMerger::finish() {
   if (failure_) std::rethrow_exception(failure_);
-  run_.console.line("");
+  out_.console.line("");
 }
 
-HistoryProducer::HistoryProducer(int IE, Run& run, std::vector<int> histories, int count, int threads, int window)
-    : IE_(IE), run_(run), histories_(std::move(histories)), count_(count), threads_(std::max(threads, 1)),
-      last_(count - 1) {
+HistoryProducer::HistoryProducer(const Setup& setup, const RESULTS& bins, std::vector<RECSTORE>& stores, int IE,
+                                 std::vector<int> histories, int first, int count, int threads, int window,
+                                 const CancelToken* cancel)
+    : setup_(setup), bins_(bins), stores_(stores), IE_(IE), histories_(std::move(histories)), first_(first),
+      count_(count), cancel_(cancel), threads_(std::max(threads, 1)), last_(count - 1) {
+  if (stores_.size() < static_cast<std::size_t>(threads_)) stores_.resize(static_cast<std::size_t>(threads_));
   const int n = std::min(std::max(1, window), std::max(count, 1));
   for (int i = 0; i < n; ++i) slots_.push_back(std::make_unique<Slot>());
 }
@@ -118,7 +128,7 @@ void HistoryProducer::stop() {
 }
 
 void HistoryProducer::work(int w) {
-  RECSTORE& store = run_.worker_stores[static_cast<std::size_t>(w)];
+  RECSTORE& store = stores_[static_cast<std::size_t>(w)];
   for (;;) {
     int pos;
     {
@@ -126,11 +136,11 @@ void HistoryProducer::work(int w) {
       ++waiting_;
       window_.wait(lock, [&] { return next_ > last_ || next_ < taken_ + n_slots(); });
       --waiting_;
-      if (next_ > last_) return;
+      if (next_ > last_ || is_cancelled(cancel_)) return;
       pos = next_++;
     }
     Slot& s = slot(pos);
-    run_one_history(IE_, history(pos), run_, store, s.h);
+    run_one_history(IE_, history(pos), setup_, bins_, store, s.h);
     std::unique_lock<std::mutex> lock(mutex_);
     s.done = true;
     if (s.h.failure) last_ = std::min(last_, pos);  // nothing after it is started
@@ -166,21 +176,26 @@ void HistoryProducer::pass_ready(std::unique_lock<std::mutex>& lock) {
   if (waiting_ > 0) window_.notify_all();
 }
 
-void run_parallel_histories(int IE, Run& run) {
-  const int NHH = run.en.NHIST[IE];
-  if (NHH < 1) {
-    run.console.line("");
+void ThreadRunner::run(const Setup& setup, const EnergyRequest& request, RESULTS& res, HistoryOutput& out,
+                       const CancelToken* cancel) {
+  const EnergyRequest r = resolved(request, setup);
+  check_step_points(setup);
+  const int count = r.last - r.first + 1;
+  if (count < 1) {
+    out.console.line("");
     return;
   }
-  const int threads = static_cast<int>(std::min<unsigned>(std::max(run.mode.threads, 1U), static_cast<unsigned>(NHH)));
-  if (run.worker_stores.size() < static_cast<std::size_t>(threads)) run.worker_stores.resize(threads);
+  const int threads = static_cast<int>(std::min<unsigned>(std::max(threads_, 1U), static_cast<unsigned>(count)));
 
-  HistoryMerger merger(IE, run);
+  HistoryMerger merger(setup, r.IE, r.total, res, out, cancel);
   {
-    HistoryProducer producer(IE, run, {}, NHH, threads, k_slots_per_thread * threads);
+    HistoryProducer producer(setup, res, stores_, r.IE, {}, r.first, count, threads, k_slots_per_thread * threads,
+                             cancel);
     producer.run([&merger](int IH, FinishedHistory& f) { return merger.merge(IH, f); });
   }
+  // A cancel may have stopped the threads before the merge met it.
   merger.finish();
+  check_cancel(cancel);
 }
 
 }  // namespace orba

@@ -13,20 +13,21 @@
 
 #include "common/history_log.h"
 #include "common/records.h"
-#include "driver/history_loop.h"
+#include "engine/history_loop.h"
+#include "engine/history_runner.h"
 
 namespace orba {
 
-struct Run;
+class CancelToken;
+struct Setup;
 
-// Runs the NHIST(IE) histories of entry IE on run.mode.threads threads.
-// History IH draws from the stream of (seed, IE, IH), adds into tallies of
-// its own and keeps its records and notes; the calling thread adds them to
-// the run in the order IH = 1, 2, ..., so every sum, record and note is the
-// same for any number of threads. When a history stops the run, the
-// histories before it are merged, its own records and notes are written, and
-// its stop is raised here once every thread has ended.
-void run_parallel_histories(int IE, Run& run);
+// ThreadRunner::run: history IH draws from the stream of (seed, IE, IH), adds
+// into tallies of its own and keeps its records and notes; they are added to
+// the sums in the order IH = first, first + 1, ..., so every sum, record and
+// note is the same for any number of threads, and histories first..last
+// added to the sums of 1..first-1 give the sums of 1..last. When a history
+// stops the run, the histories before it are merged, its own records and
+// notes are written, and its stop is raised once every thread has ended.
 
 // One history of the parallel mode once it has ended: what it adds, the
 // records and notes it kept, and what stopped it, if anything.
@@ -37,27 +38,32 @@ struct FinishedHistory {
 };
 
 // Runs history IH of entry IE on its own stream into `f` (reset first), with
-// the recoil store `store`; a stop of the history is caught into f.failure.
-void run_one_history(int IE, int IH, const Run& run, RECSTORE& store, FinishedHistory& f);
+// the recoil store `store` and the bins of `bins`; a stop of the history is
+// caught into f.failure.
+void run_one_history(int IE, int IH, const Setup& setup, const RESULTS& bins, RECSTORE& store, FinishedHistory& f);
 
-// Adds the finished histories of entry IE to the run, one after another in
-// history order: the tallies, the records and notes, the "end of history"
-// record and the progress line; a failed history's records and notes, and
-// then nothing more.
+// Adds the finished histories of entry IE to the sums `res`, one after
+// another in history order: the tallies, the records and notes, the "end of
+// history" record (counted down from `total`) and the progress line; a
+// failed history's records and notes, and then nothing more. A cancel stops
+// the merge before the next history.
 class HistoryMerger {
  public:
-  HistoryMerger(int IE, Run& run);
+  HistoryMerger(const Setup& setup, int IE, int total, RESULTS& res, HistoryOutput& out, const CancelToken* cancel);
   // History IH, the next one in order. false when it stops the run (its own
-  // failure, or a failure to write it), which finish() then raises.
+  // failure, a failure to write it, or a cancel), which finish() then raises.
   bool merge(int IH, FinishedHistory& f);
   // After the last history: the stop, if one was met; else the end of the
   // progress line.
   void finish();
 
  private:
+  const Setup& setup_;
   const int IE_;
-  Run& run_;
   const int NHH_;
+  RESULTS& res_;
+  HistoryOutput& out_;
+  const CancelToken* cancel_;
   std::exception_ptr failure_;
   std::string line_;
   std::chrono::steady_clock::time_point shown_ = std::chrono::steady_clock::now();
@@ -66,7 +72,9 @@ class HistoryMerger {
 // Runs a sequence of histories of entry IE (histories[0], [1], ...) on
 // `threads` threads, each history into a slot of a window of `window` slots,
 // so that the threads run at most a window ahead of the history taken last.
-// Thread w uses recoil store run.worker_stores[w]. The finished histories
+// Thread w uses recoil store stores[w] (at least `threads` of them); the
+// histories read the bins of `bins`. A cancel starts no more histories. The
+// finished histories
 // are taken in sequence order, either
 //  - by a sink, with run(): whichever thread finds the next one done passes
 //    it and every done one after it to the sink, one thread at a time; or
@@ -78,15 +86,19 @@ class HistoryProducer {
   // Takes the history IH and returns false to stop the sequence.
   using Sink = std::function<bool(int IH, FinishedHistory& f)>;
 
-  // An empty `histories` stands for 1, 2, ..., count.
-  HistoryProducer(int IE, Run& run, std::vector<int> histories, int count, int threads, int window);
+  // An empty `histories` stands for first, first + 1, ..., first + count - 1.
+  HistoryProducer(const Setup& setup, const RESULTS& bins, std::vector<RECSTORE>& stores, int IE,
+                  std::vector<int> histories, int first, int count, int threads, int window,
+                  const CancelToken* cancel = nullptr);
   HistoryProducer(const HistoryProducer&) = delete;
   HistoryProducer& operator=(const HistoryProducer&) = delete;
   // Stops the sequence and joins the threads.
   ~HistoryProducer();
 
   int count() const { return count_; }
-  int history(int pos) const { return histories_.empty() ? pos + 1 : histories_[static_cast<std::size_t>(pos)]; }
+  int history(int pos) const {
+    return histories_.empty() ? first_ + pos : histories_[static_cast<std::size_t>(pos)];
+  }
 
   // The calling thread is worker 0; returns when every thread has ended.
   void run(const Sink& sink);
@@ -112,10 +124,14 @@ class HistoryProducer {
   void work(int w);
   void pass_ready(std::unique_lock<std::mutex>& lock);
 
+  const Setup& setup_;
+  const RESULTS& bins_;
+  std::vector<RECSTORE>& stores_;
   const int IE_;
-  Run& run_;
   const std::vector<int> histories_;
+  const int first_;
   const int count_;
+  const CancelToken* cancel_;
   const int threads_;
   std::vector<std::unique_ptr<Slot>> slots_;
   const Sink* sink_ = nullptr;

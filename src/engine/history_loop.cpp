@@ -1,4 +1,4 @@
-#include "driver/history_loop.h"
+#include "engine/history_loop.h"
 
 #include <algorithm>
 #include <array>
@@ -10,11 +10,15 @@
 #include "cascade/recoil_store.h"
 #include "common/fortran_format.h"
 #include "common/run.h"
-#include "driver/parallel_histories.h"
+#include "common/cancel.h"
+#include "common/console.h"
+#include "common/text_file.h"
+#include "engine/history_runner.h"
+#include "engine/parallel_histories.h"
 
 namespace orba {
 
-void write_events_header(int IE, Run& run) {
+void write_events_header(int IE, const Setup& setup, OutputTextFile& events) {
   static const FortranFormat f_energy("(1X,'Primary energy ',1P,G12.5,' MeV')");
   static const FortranFormat f_position("(1X,'Position x,y,z = (',1P,D11.3,',',D11.3,',',D11.3,' ) cm')");
   static const FortranFormat f_direction("(' Direction cos(i) = (',F8.4,',',F8.4,',',F8.4,' )')");
@@ -35,7 +39,7 @@ void write_events_header(int IE, Run& run) {
       "'  Moving         PKA       T(PKA)        X          Y','          Z    Generation',"
       "'    T(incident ion after interaction)',/,' type, id     type, id ',/,115('~'))");
   static const FortranFormat f_warning("(/,' W A R N I N G :',/,/,' No records for BCA-MD calcualations')");
-  const ENERGIES& en = run.en;
+  const ENERGIES& en = setup.en;
   std::string h;
   f_energy.append(h, {en.T0[IE]});
   f_position.append(h, {en.X0[IE], en.Y0[IE], en.Z0[IE]});
@@ -43,8 +47,8 @@ void write_events_header(int IE, Run& run) {
   f_count.append(h, {en.NHIST[IE]});
   f_explain.append(h, {});
   f_columns.append(h, {});
-  if (run.opt.JOINT_MODE) f_warning.append(h, {});
-  run.files.events.write(h);
+  if (setup.opt.JOINT_MODE) f_warning.append(h, {});
+  events.write(h);
 }
 
 void run_history(int IE, const ENERGIES& en, HistoryContext& h) {
@@ -139,7 +143,18 @@ void format_progress(double T0, int IH, std::string& line) {
   f_progress.append(line, {"\r", "  Energy ", T0, " MeV      events", IH});
 }
 
-namespace {
+EnergyRequest resolved(const EnergyRequest& request, const Setup& setup) {
+  EnergyRequest r = request;
+  if (r.last == 0) r.last = setup.en.NHIST[r.IE];
+  if (r.total == 0) r.total = r.last;
+  return r;
+}
+
+void check_step_points(const Setup& setup) {
+  if (setup.steps.species() != setup.mat.NCOMP + 1 || setup.steps.points() != setup.scat.XG6.points()) {
+    throw std::logic_error("the step points of the run are not made from its tables (step_points after the start-up)");
+  }
+}
 
 // The classic mode: one history after another on the run's one stream, each
 // adding straight into the tallies of the energy and writing its records and
@@ -149,21 +164,24 @@ namespace {
 // A history adds only to the bins it marks (lo..hi of the tallies, kept here
 // per history): below them its running sums are zero and add nothing, above
 // them they keep their value at hi, which every later bin gets.
-void run_classic_histories(int IE, Run& run) {
+void ClassicRunner::run(const Setup& setup, const EnergyRequest& request, RESULTS& res, HistoryOutput& out,
+                        const CancelToken* cancel) {
   static const FortranFormat f_remained("('end of history, remained:',I7)");
-  const double T0 = run.en.T0[IE];
-  const int NHH = run.en.NHIST[IE];
-  RESULTS& res = run.res;
-  HistoryLog log(run.files.events, run.console);
-  HistoryContext h{run.opt, run.mat, run.stop, run.scat, run.steps, res, res, run.store, run.rand, run.LASTID, log};
+  const EnergyRequest r = resolved(request, setup);
+  check_step_points(setup);
+  const double T0 = setup.en.T0[r.IE];
+  HistoryLog log(out.events, out.console);
+  HistoryContext h{setup.opt, setup.mat, setup.stop, setup.scat, setup.steps, res, res, store_, rand_, LASTID_, log};
   std::string line;
   line.reserve(128);
   std::array<double, NBIN + 1> vlfp_before;
   std::array<long long, NBIN + 1> nfp_before;
+  clear_recoils(store_);
 
-  for (int IH = 1; IH <= NHH; ++IH) {
+  for (int IH = r.first; IH <= r.last; ++IH) {
+    check_cancel(cancel);
     format_progress(T0, IH, line);
-    run.console.progress(line);
+    out.console.progress(line);
 
     vlfp_before = res.VLFP;
     nfp_before = res.NFP;
@@ -172,7 +190,7 @@ void run_classic_histories(int IE, Run& run) {
     res.lo = NBIN + 1;
     res.hi = 0;
 
-    run_history(IE, run.en, h);
+    run_history(r.IE, setup.en, h);
 
     if (res.lo <= res.hi) {
       double L = 0.0, D = 0.0;
@@ -194,22 +212,18 @@ void run_classic_histories(int IE, Run& run) {
     res.SQTHIN += d * d;
 
     line.clear();
-    f_remained.append(line, {NHH - IH});
-    run.files.events.write(line);
+    f_remained.append(line, {r.total - IH});
+    out.events.write(line);
   }
-  run.console.line("");
+  out.console.line("");
 }
 
-}  // namespace
-
 void run_histories(int IE, Run& run) {
-  if (run.steps.species() != run.mat.NCOMP + 1 || run.steps.points() != run.scat.XG6.points()) {
-    throw std::logic_error("the step points of the run are not made from its tables (step_points after the start-up)");
-  }
+  HistoryOutput out{run.files.events, run.console};
   if (run.mode.parallel) {
-    run_parallel_histories(IE, run);
+    ThreadRunner(run.mode.threads, run.worker_stores).run(run, EnergyRequest{IE}, run.res, out, nullptr);
   } else {
-    run_classic_histories(IE, run);
+    ClassicRunner(run.rand, run.store).run(run, EnergyRequest{IE}, run.res, out, nullptr);
   }
 }
 

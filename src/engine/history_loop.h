@@ -9,15 +9,22 @@
 
 namespace orba {
 
+class OutputTextFile;
 struct HistoryContext;
 struct Run;
+struct Setup;
 
 // Runs the NHIST(IE) histories of entry IE of the energy list, in the mode
-// of the run.
+// of the run, into run.res (its bins set by ENERGY_SETUP), the records to
+// run.files.events.
 void run_histories(int IE, Run& run);
 
 // The block that opens an energy in the events file.
-void write_events_header(int IE, Run& run);
+void write_events_header(int IE, const Setup& setup, OutputTextFile& events);
+
+// The step points must be those of the set-up's tables (step_points after
+// the tables are complete): a logic error otherwise.
+void check_step_points(const Setup& setup);
 
 // One history of entry IE: the primary ion, then its cascade.
 void run_history(int IE, const ENERGIES& en, HistoryContext& h);

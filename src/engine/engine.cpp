@@ -1,0 +1,92 @@
+#include "engine/engine.h"
+
+#include <memory>
+
+#include "cascade/energy_bins.h"
+#include "cascade/model.h"
+#include "common/cancel.h"
+#include "common/console.h"
+#include "common/fatal.h"
+#include "damage/material_setup.h"
+#include "scattering/cross_section_tables.h"
+#include "scattering/vorta.h"
+#include "stopping/spar.h"
+
+namespace orba {
+
+void prepare(Setup& setup, const RunInput& input, const Workspace& ws, const RunMode& mode, RunSinks& sinks,
+             Console& console, const CancelToken* cancel) {
+  setup.mode = mode;
+  setup.ws = ws;
+  setup.opt = input.opt;
+  setup.mat = input.mat;
+  setup.en = input.en;
+  prepare(setup, sinks, console, cancel);
+}
+
+void prepare(Setup& setup, RunSinks& sinks, Console& console, const CancelToken* cancel) {
+  const Workspace& ws = setup.ws;
+  const RunMode& mode = setup.mode;
+  RUNOPT& opt = setup.opt;
+  MATERIAL& mat = setup.mat;
+  RunFiles& files = sinks.files();
+
+  check_stopping_files(opt, mat, ws);
+  complete_material(opt, mat, setup.en, console);
+  sinks.header(setup);
+
+  // The tables, built once: cross-section files, stopping and pair tables on
+  // the energy grid, and the SPAR stopping when no stopping files are named.
+  // The parallel mode builds them on its threads, the classic mode on every
+  // core it may use.
+  VORTA(opt, mat, setup.scat, ws, files.inform, console, mode.parallel ? mode.threads : 0, cancel);
+  check_cancel(cancel);
+  STOPTAB_SETUP(opt, mat, setup.stop, setup.scat, ws, files, console);
+  GRID_TABLES(opt, mat, setup.stop, setup.scat, console);
+  DEDXSPAR(opt, mat, setup.stop, ws, console, cancel);
+  setup.steps = step_points(opt, mat, setup.stop, setup.scat);
+}
+
+Setup prepare(const RunInput& input, const Workspace& ws, const RunMode& mode, RunSinks& sinks, Console& console,
+              const CancelToken* cancel) {
+  auto setup = std::make_unique<Setup>();
+  prepare(*setup, input, ws, mode, sinks, console, cancel);
+  return std::move(*setup);
+}
+
+EnergyResult simulate_energy(const Setup& setup, const EnergyRequest& request, RESULTS& res, HistoryRunner& runner,
+                             RunSinks& sinks, Console& console, const CancelToken* cancel) {
+  const EnergyRequest r = resolved(request, setup);
+  const double T0 = setup.en.T0[r.IE];
+  if (T0 > 5000.0) {
+    FATAL_CHECK("    ", 5000, {" T0 exceeds the allowable maximum. Change the code"});
+  }
+  check_cancel(cancel);
+  RunFiles& files = sinks.files();
+  if (r.first == 1) {
+    sinks.energy_start(setup, r.IE);
+    ENERGY_SETUP(T0, setup.mat, setup.stop, res);
+  }
+  HistoryOutput out{files.events, console};
+  runner.run(setup, r, res, out, cancel);
+
+  // The slowing-down estimate does not depend on the histories: made anew
+  // over the sums of all the histories so far.
+  res.VLINT.fill(0.0);
+  SLOWDOWN_INTEGRAL(T0, setup.mat, setup.stop, setup.scat, res);
+  EnergyResult q = energy_result(T0, r.last, setup.opt, setup.mat, setup.stop, setup.scat, res);
+  if (r.last >= r.total) sinks.energy(setup, q);
+  return q;
+}
+
+void simulate_run(const Setup& setup, RESULTS& res, HistoryRunner& runner, RunSinks& sinks, Console& console,
+                  const CancelToken* cancel) {
+  runner.begin(setup);
+  for (int IE = 1; IE <= setup.en.NE; ++IE) {
+    simulate_energy(setup, EnergyRequest{IE}, res, runner, sinks, console, cancel);
+  }
+  runner.end();
+  sinks.end(setup);
+}
+
+}  // namespace orba

@@ -1,0 +1,86 @@
+#pragma once
+// The engine of a run, under every front end (the console program, the MPI
+// ranks, the benchmarks and the tests): prepare makes a run's set-up once,
+// simulate_energy runs one energy, or a range of its histories, on a
+// HistoryRunner. What comes out goes to the sinks the front end hands in;
+// the engine knows no front end and no current directory: every file is
+// found through the set-up's workspace.
+#include <string>
+
+#include "common/records.h"
+#include "common/run.h"
+#include "engine/history_runner.h"
+#include "input/read_inp.h"
+#include "report/energy_result.h"
+
+namespace orba {
+
+class CancelToken;
+class Console;
+struct Cancelled;
+
+// What a run gives out, in the order of the run. The text reports, the table
+// files and results.json of the console program are one such set
+// (engine/file_sinks.h); a front end that wants values only takes the
+// EnergyResult that simulate_energy returns and gives sinks that write
+// nothing. The sinks receive values and compute nothing.
+class RunSinks {
+ public:
+  virtual ~RunSinks() = default;
+  // The named streams of the run: the log (inform.txt) that the set-up
+  // writes its notes to, the events file of the histories' records, the
+  // rescaled SRIM tables. A stream that is not open takes nothing.
+  virtual RunFiles& files() = 0;
+  // The material is complete (its model summary can be written), before the
+  // tables are built.
+  virtual void header(const Setup&) {}
+  // Before the first history of entry IE.
+  virtual void energy_start(const Setup&, int /*IE*/) {}
+  // An energy whose histories are all in.
+  virtual void energy(const Setup&, const EnergyResult&) {}
+  // The run has ended: after the last energy.
+  virtual void end(const Setup&) {}
+  // The run was cancelled; what was finished stays.
+  virtual void cancelled(const Setup&, const Cancelled&) {}
+};
+
+// The run's set-up from its input: the stopping files checked, the material
+// completed (damage/material_setup.h), sinks.header, then every table built
+// or reused once (the cross-section files, the stopping and pair tables on
+// the grid, the SPAR stopping) and the step points made. Writes nothing but
+// the log, the table files and what sinks.header writes. A cancel leaves by
+// Cancelled, between two rows of a table.
+void prepare(Setup& setup, const RunInput& input, const Workspace& ws, const RunMode& mode, RunSinks& sinks,
+             Console& console, const CancelToken* cancel = nullptr);
+// The same for a set-up that holds its input already: its mode, folder,
+// options, material and energies as read.
+void prepare(Setup& setup, RunSinks& sinks, Console& console, const CancelToken* cancel = nullptr);
+Setup prepare(const RunInput& input, const Workspace& ws, const RunMode& mode, RunSinks& sinks, Console& console,
+              const CancelToken* cancel = nullptr);
+
+// The histories request.first..request.last of entry request.IE, added to
+// `res`: with first = 1 the energy starts (sinks.energy_start, the bins and
+// zeroed sums of ENERGY_SETUP); later ranges add to the sums of the ranges
+// before. Returns the energy's result over the histories 1..last; when last
+// reaches the request's total, the energy is complete and sinks.energy gets
+// the result. In the parallel mode, the histories n+1..m added to the sums
+// of 1..n give exactly the sums of one run of 1..m.
+EnergyResult simulate_energy(const Setup& setup, const EnergyRequest& request, RESULTS& res, HistoryRunner& runner,
+                             RunSinks& sinks, Console& console, const CancelToken* cancel = nullptr);
+
+// The whole energy list, one energy after another, then sinks.end. A cancel
+// leaves by Cancelled; the caller tells the sinks (sinks.cancelled).
+void simulate_run(const Setup& setup, RESULTS& res, HistoryRunner& runner, RunSinks& sinks, Console& console,
+                  const CancelToken* cancel = nullptr);
+
+// Sinks that write nothing, for a front end that takes the values only; the
+// set-up's notes go to its log text.
+class QuietSinks final : public RunSinks {
+ public:
+  RunFiles& files() override { return files_; }
+
+ private:
+  RunFiles files_;
+};
+
+}  // namespace orba

@@ -1,0 +1,72 @@
+#include "engine/file_sinks.h"
+
+#include <csignal>
+
+#include "common/cancel.h"
+#include "common/fortran_format.h"
+#include "engine/history_loop.h"
+#include "report/results_json.h"
+#include "report/run_header.h"
+
+namespace orba {
+
+FileSinks::FileSinks(RunFiles& files, std::string version, std::string input_name)
+    : files_(files), version_(std::move(version)), input_name_(std::move(input_name)) {}
+
+FileSinks::~FileSinks() = default;
+
+void FileSinks::header(const Setup& setup) {
+  write_run_header(setup.ws, setup.opt, setup.mat, files_);
+  // The effective medium of the scattering tables.
+  static const FortranFormat fmt("(' Z(eff) =',F6.2,'    A(eff)=',F7.2)");
+  files_.inform.write(fmt({setup.mat.Zeff, setup.mat.Aeff}));
+  // In the parallel mode, the log and the head of the main report say where
+  // the random numbers came from. The thread count is left out: nothing
+  // written depends on it.
+  if (setup.mode.parallel) {
+    const std::string note =
+        " Random numbers: one Philox4x32-10 stream per history, seed = " + std::to_string(setup.mode.seed) + "\n";
+    files_.inform.write(note);
+    files_.main_out.write(note);
+  }
+  // Written at once, so that a file of an earlier run in this folder is not
+  // taken for this one's while the tables are built.
+  results_ = std::make_unique<ResultsFile>(version_, setup.mode, input_name_, setup.opt, setup.mat, setup.ws);
+  results_->write();
+}
+
+void FileSinks::energy_start(const Setup& setup, int IE) {
+  if (setup.opt.ieveprint != 0) write_events_header(IE, setup, files_.events);
+}
+
+void FileSinks::energy(const Setup& setup, const EnergyResult& q) {
+  report_.write(q, setup.opt, files_);
+  results_->add(q, setup.opt);
+  results_->write();
+}
+
+void FileSinks::end(const Setup&) {
+  static const FortranFormat fmt_end("(33('*'),'e*n*d',35('*'))");
+  files_.main_out.write(fmt_end());
+  // Each file is closed with its check, so that a record still buffered that
+  // cannot be written stops the run too.
+  RunFiles& f = files_;
+  for (OutputTextFile* file : {&f.main_out, &f.table2, &f.table3, &f.events, &f.renorm, &f.inform}) file->close();
+  results_->set_complete();
+  results_->write();
+}
+
+void FileSinks::cancelled(const Setup&, const Cancelled& c) {
+  if (!results_) return;
+  results_->set_cancelled(cancel_reason(c.signal));
+  results_->write();
+}
+
+std::string cancel_reason(int signal) {
+  if (signal == SIGINT) return "SIGINT";
+  if (signal == SIGTERM) return "SIGTERM";
+  if (signal == 0) return "a request";
+  return "signal " + std::to_string(signal);
+}
+
+}  // namespace orba

@@ -1,0 +1,82 @@
+#pragma once
+// The three ways the histories of an energy run, behind one interface: the
+// classic stream (one history after another), the threads of the parallel
+// mode, and the ranks of an MPI job. Each adds the histories it is asked for
+// to the sums of the energy in history order and passes their records and
+// notes on, so that what comes out does not depend on the way.
+#include <vector>
+
+#include "common/records.h"
+
+namespace orba {
+
+class CancelToken;
+class Console;
+class OutputTextFile;
+class Rand;
+struct Setup;
+
+// The histories first..last of entry IE of the energy list. `total` is the
+// count of histories the energy has in all, which its records name ("end of
+// history, remained:") and the progress line counts to; 0 takes last.
+struct EnergyRequest {
+  int IE = 1;
+  int first = 1;
+  int last = 0;    // 0: NHIST(IE)
+  int total = 0;   // 0: last
+};
+
+// Where the records and notes of the histories go as they are merged.
+struct HistoryOutput {
+  OutputTextFile& events;
+  Console& console;
+};
+
+class HistoryRunner {
+ public:
+  virtual ~HistoryRunner() = default;
+  // Once the set-up is made, before the first energy.
+  virtual void begin(const Setup&) {}
+  // Adds the histories of the request to `res`, whose bins are set for the
+  // energy (ENERGY_SETUP) and which holds the histories before `first`. A
+  // cancel leaves by Cancelled between two histories: every history merged
+  // is merged whole. A stop of a history is raised after the histories
+  // before it are merged and its own records written.
+  virtual void run(const Setup& setup, const EnergyRequest& request, RESULTS& res, HistoryOutput& out,
+                   const CancelToken* cancel) = 0;
+  // After the last energy.
+  virtual void end() {}
+};
+
+// The classic mode: the run's one stream, never reseeded, and one recoil
+// store; histories after one another, each adding straight into the sums.
+class ClassicRunner final : public HistoryRunner {
+ public:
+  ClassicRunner(Rand& rand, RECSTORE& store) : rand_(rand), store_(store) {}
+  void run(const Setup& setup, const EnergyRequest& request, RESULTS& res, HistoryOutput& out,
+           const CancelToken* cancel) override;
+
+ private:
+  Rand& rand_;
+  RECSTORE& store_;
+  int LASTID_ = 0;
+};
+
+// The parallel mode on the threads of this process: history IH of entry IE
+// on the stream of (seed, IE, IH), on `threads` threads, each with a recoil
+// store of `stores` (made as needed).
+class ThreadRunner final : public HistoryRunner {
+ public:
+  ThreadRunner(unsigned threads, std::vector<RECSTORE>& stores) : threads_(threads), stores_(stores) {}
+  void run(const Setup& setup, const EnergyRequest& request, RESULTS& res, HistoryOutput& out,
+           const CancelToken* cancel) override;
+
+ private:
+  unsigned threads_;
+  std::vector<RECSTORE>& stores_;
+};
+
+// The request with its defaults filled in from the energy list.
+EnergyRequest resolved(const EnergyRequest& request, const Setup& setup);
+
+}  // namespace orba
