@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Whole processes of the program against one another and against signals:
+#  - two runs racing for one table cache: the table is built once, each run's
+#    reports are those of a lone run;
+#  - SIGINT while the tables are built, SIGTERM while the histories run: the
+#    statuses 130 and 143, results.json incomplete with the finished energies,
+#    no temporary file left.
+# Usage: processes.sh ORBA SOURCE_DIR WORK_DIR
+set -u
+orba=$(realpath "$1") source=$(realpath "$2") work=$3
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+fail=0
+failed() { echo "FAILED: $*"; fail=1; }
+iron_table=$source/examples/default/golden/2655_2655.0
+iron='0
+26 55.845
+7.874 1
+26 55.845 1 40
+
+0.01 40
+'
+
+# Waits (at most 60 s) until file $1 holds the text $2.
+wait_for() {
+  for _ in $(seq 600); do
+    grep -q -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+no_temporaries() {
+  local left
+  left=$(find "$1" -name '*.part' -o -name '*.tmp*' | head -n 3)
+  [ -z "$left" ] || failed "$2: temporary files left: $left"
+}
+
+# 1. Two processes racing for one cache.
+mkdir lone a b
+printf '%s' "$iron" > lone/input
+cp "$iron_table" lone/
+cp lone/input a/ && cp lone/input b/
+"$orba" -C lone -j 2 input </dev/null >lone.txt 2>&1 || failed "the lone run: status $?"
+"$orba" -C a -j 2 --tables ../cache input </dev/null >a.txt 2>&1 & pa=$!
+"$orba" -C b -j 2 --tables ../cache input </dev/null >b.txt 2>&1 & pb=$!
+wait $pa; sa=$?
+wait $pb; sb=$?
+[ $sa -eq 0 ] || failed "race: run a ended with status $sa: $(tail -n 3 a.txt)"
+[ $sb -eq 0 ] || failed "race: run b ended with status $sb: $(tail -n 3 b.txt)"
+built=$(grep -l 'INTERACTION' a.txt b.txt | wc -l)
+[ "$built" -eq 1 ] || failed "race: the table was built by $built runs, not by one"
+for f in output.001 output.002 output.003 results.json; do
+  cmp -s lone/$f a/$f || failed "race: a/$f differs from the lone run's"
+  cmp -s lone/$f b/$f || failed "race: b/$f differs from the lone run's"
+done
+cmp -s "$iron_table" cache/2655_2655.0-*/2655_2655.0 || failed "race: the table in the cache is not the table of a lone build"
+no_temporaries cache "race"
+
+# 2. SIGINT while the tables are built: copper, whose table is built anew.
+mkdir tables
+printf '0\n29 63.546\n8.96 1\n29 63.546 1 30\n\n0.01 10\n' > tables/input
+"$orba" -C tables -j 2 input </dev/null >tables.txt 2>&1 & p=$!
+wait_for tables.txt INTERACTION || failed "SIGINT: the table build did not start"
+kill -INT $p
+wait $p; s=$?
+[ $s -eq 130 ] || failed "SIGINT during the tables: status $s, not 130"
+grep -q '"complete": false' tables/results.json || failed "SIGINT: results.json is not incomplete"
+grep -q '"signal": "SIGINT"' tables/results.json || failed "SIGINT: results.json does not name the signal"
+[ ! -e tables/2963_2963.0 ] || failed "SIGINT: a half-built table was left under its name"
+no_temporaries tables "SIGINT"
+
+# 3. SIGTERM while the histories run: one short energy, then a long one.
+mkdir histories
+printf '0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.01 20\n0.1 10000000\n' > histories/input
+cp "$iron_table" histories/
+"$orba" -C histories -j 2 input </dev/null >histories.txt 2>&1 & p=$!
+wait_for histories/results.json E0_MeV || failed "SIGTERM: the first energy did not finish"
+kill -TERM $p
+wait $p; s=$?
+[ $s -eq 143 ] || failed "SIGTERM during the histories: status $s, not 143"
+grep -q '"complete": false' histories/results.json || failed "SIGTERM: results.json is not incomplete"
+[ "$(grep -c '"E0_MeV"' histories/results.json)" -eq 1 ] || failed "SIGTERM: results.json does not hold the one finished energy"
+no_temporaries histories "SIGTERM"
+
+[ $fail -eq 0 ] && echo "all process checks passed"
+exit $fail

@@ -1,0 +1,260 @@
+// The engine called directly, as a notebook or a spectrum fold would call
+// it: no console program, no current directory. Its results against the
+// console program's files of the same input; an energy topped up with more
+// histories against one run of them all; two runs at once in one process,
+// in two folders, sharing a table cache; a cancel.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/cancel.h"
+#include "common/console.h"
+#include "common/run.h"
+#include "damage/material_setup.h"
+#include "driver/command_line.h"
+#include "driver/run_driver.h"
+#include "engine/engine.h"
+#include "engine/file_sinks.h"
+#include "input/read_inp.h"
+#include "scattering/vorta.h"
+#include "support/temp_folder.h"
+
+namespace orba {
+namespace {
+
+namespace fs = std::filesystem;
+using orba::testing::TempFolder;
+
+// Iron in iron with the SPAR stopping: its cross-section table is the one
+// the default example keeps, so no test here builds a table.
+const char* const k_iron = "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.01 60\n0.1 12\n";
+const fs::path k_iron_table = fs::path(ORBA_SOURCE_DIR) / "examples/default/golden/2655_2655.0";
+
+void write_text(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A run folder with the input and the iron table.
+void make_run_folder(const fs::path& folder, const std::string& input = k_iron) {
+  fs::create_directories(folder);
+  write_text(folder / "input", input);
+  fs::copy_file(k_iron_table, folder / "2655_2655.0", fs::copy_options::overwrite_existing);
+}
+
+// Puts the iron table where a run of `input` looks for it in the table cache.
+void seed_cache(const fs::path& cache, const std::string& input) {
+  RunInput in = parse_input(input);
+  std::ostringstream out;
+  std::istringstream keyboard;
+  Console console(out, keyboard);
+  complete_material(in.opt, in.mat, in.en, console);
+  const PairConstants pc = pair_constants(in.opt, in.mat, in.mat.Z1, in.mat.A1, 1);
+  const Workspace ws(fs::path(), cache);
+  const fs::path table = ws.table_path("2655_2655.0", cross_section_key(in.opt, pc, in.mat.Zeff, in.mat.Aeff));
+  fs::copy_file(k_iron_table, table, fs::copy_options::overwrite_existing);
+}
+
+struct ProgramRun {
+  int status = -1;
+  std::string console;
+};
+
+// The console program in `folder`, as orba -C FOLDER [args] input runs it.
+ProgramRun run_in(const fs::path& folder, std::vector<std::string> args = {}) {
+  std::vector<std::string> all = {"-C", folder.string()};
+  all.insert(all.end(), args.begin(), args.end());
+  all.push_back("input");
+  std::ostringstream out, err;
+  std::istringstream keyboard("\n");
+  ProgramRun r;
+  r.status = orba_main(all, out, err, keyboard);
+  r.console = out.str() + err.str();
+  return r;
+}
+
+// The files a run writes that do not depend on where its tables are.
+const char* const k_run_files[] = {"output.001", "output.002", "output.003", "inform.txt", "results.json"};
+
+void expect_same_files(const fs::path& a, const fs::path& b, const std::string& what) {
+  for (const char* name : k_run_files) {
+    EXPECT_TRUE(fs::exists(a / name)) << what << ": " << name;
+    EXPECT_EQ(read_text(a / name), read_text(b / name)) << what << ": " << name << " differs";
+  }
+}
+
+TEST(Engine, PrepareAndSimulateGiveTheNumbersOfTheConsoleReport) {
+  TempFolder top;
+  const fs::path console_run = top / "console", engine_run = top / "engine";
+  make_run_folder(console_run);
+  make_run_folder(engine_run);
+  ASSERT_EQ(run_in(console_run).status, 0);
+  const nlohmann::json report = nlohmann::json::parse(read_text(console_run / "results.json"));
+
+  // The engine alone, into a folder of its own, with sinks that write no
+  // report: the values are what it returns.
+  std::ostringstream out;
+  std::istringstream keyboard;
+  Console console(out, keyboard);
+  const RunInput input = parse_input(k_iron, InputSource{"input", engine_run});
+  QuietSinks sinks;
+  auto setup = std::make_unique<orba::Setup>();
+  prepare(*setup, input, Workspace(engine_run), RunMode{}, sinks, console);
+  auto rand = std::make_unique<Rand>();
+  auto store = std::make_unique<RECSTORE>();
+  auto res = std::make_unique<RESULTS>();
+  ClassicRunner runner(*rand, *store);
+  ASSERT_EQ(setup->en.NE, 2);
+  ASSERT_EQ(report["energies"].size(), 2u);
+  for (int IE = 1; IE <= setup->en.NE; ++IE) {
+    const EnergyResult q = simulate_energy(*setup, EnergyRequest{IE}, *res, runner, sinks, console);
+    const nlohmann::json& e = report["energies"][IE - 1];
+    EXPECT_EQ(q.E0, e["E0_MeV"].get<double>());
+    EXPECT_EQ(q.NHH, e["histories"].get<int>());
+    std::map<int, double> value, error;
+    for (const auto& x : e["quantities"]) {
+      value[x["number"].get<int>()] = x["value"].get<double>();
+      if (x.contains("error_percent")) error[x["number"].get<int>()] = x["error_percent"].get<double>();
+    }
+    const std::pair<int, double> expected[] = {{1, q.nrt}, {2, q.lfp},     {3, q.lint}, {4, q.fp},
+                                               {6, q.xs_lind}, {7, q.xs_dc}, {8, q.tdam}};
+    for (const auto& [n, v] : expected) EXPECT_EQ(v, value.at(n)) << "quantity (" << n << ") at entry " << IE;
+    EXPECT_EQ(q.err_fp, error.at(4)) << IE;
+    EXPECT_EQ(q.err_dc, error.at(7)) << IE;
+  }
+  // Nothing but its tables went into the engine's folder.
+  EXPECT_FALSE(fs::exists(engine_run / "output.001"));
+  EXPECT_FALSE(fs::exists(engine_run / "results.json"));
+  EXPECT_TRUE(fs::exists(engine_run / "26055.sto"));
+}
+
+// Entry 1 as histories 1..200 and then 201..500, with the console program's
+// sinks, against one run of the 500.
+void run_topped_up(const fs::path& folder, unsigned threads) {
+  std::ostringstream out;
+  std::istringstream keyboard;
+  Console console(out, keyboard);
+  auto run = std::make_unique<Run>(console, RunMode{true, threads, 1});
+  run->ws = Workspace(folder);
+  FileSinks sinks(run->files, ORBA_VERSION, "input");
+  START_UP("input", *run, sinks);
+  ThreadRunner runner(threads, run->worker_stores);
+  runner.begin(*run);
+  const EnergyResult part = simulate_energy(*run, EnergyRequest{1, 1, 200, 500}, run->res, runner, sinks, console);
+  EXPECT_EQ(part.NHH, 200);
+  simulate_energy(*run, EnergyRequest{1, 201, 500, 500}, run->res, runner, sinks, console);
+  runner.end();
+  sinks.end(*run);
+}
+
+TEST(Engine, AnEnergyToppedUpGivesTheFilesOfOneRunOfAllItsHistories) {
+  const std::string input = "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.01 500\n";
+  for (unsigned threads : {1U, 3U}) {
+    TempFolder top;
+    const fs::path whole = top / "whole", topped = top / "topped";
+    make_run_folder(whole, input);
+    make_run_folder(topped, input);
+    ASSERT_EQ(run_in(whole, {"-j", std::to_string(threads)}).status, 0);
+    run_topped_up(topped, threads);
+    expect_same_files(whole, topped, "topped up on " + std::to_string(threads) + " threads");
+  }
+}
+
+TEST(Engine, TwoRunsAtOnceInOneProcessShareATableCacheAndGiveTheFilesOfEachAlone) {
+  TempFolder top;
+  const std::string steel = "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.02 40\n";
+  const fs::path cache = top / "cache";
+  fs::create_directories(cache);
+  seed_cache(cache, k_iron);
+  seed_cache(cache, steel);
+  const fs::path a = top / "a", b = top / "b", lone_a = top / "lone-a", lone_b = top / "lone-b";
+  for (const fs::path& f : {a, b}) fs::create_directories(f);
+  write_text(a / "input", k_iron);
+  write_text(b / "input", steel);
+  make_run_folder(lone_a, k_iron);
+  make_run_folder(lone_b, steel);
+  ASSERT_EQ(run_in(lone_a).status, 0);
+  ASSERT_EQ(run_in(lone_b, {"-j", "2"}).status, 0);
+
+  ProgramRun ra, rb;
+  std::thread ta([&] { ra = run_in(a, {"--tables", cache.string()}); });
+  std::thread tb([&] { rb = run_in(b, {"-j", "2", "--tables", cache.string()}); });
+  ta.join();
+  tb.join();
+  ASSERT_EQ(ra.status, 0) << ra.console;
+  ASSERT_EQ(rb.status, 0) << rb.console;
+  expect_same_files(lone_a, a, "run a beside run b");
+  expect_same_files(lone_b, b, "run b beside run a");
+  // The tables stayed in the cache.
+  EXPECT_FALSE(fs::exists(a / "2655_2655.0"));
+  EXPECT_FALSE(fs::exists(a / "26055.sto"));
+}
+
+TEST(Engine, ATableCacheThatCannotBeMadeStopsTheRunBeforeAnyHistory) {
+  TempFolder top;
+  make_run_folder(top / "run");
+  // A folder below a regular file cannot be made, for root too.
+  const ProgramRun r = run_in(top / "run", {"--tables", (top / "run" / "input" / "cache").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find(" The table cache folder " + (top / "run" / "input" / "cache").string()), std::string::npos)
+      << r.console;
+  EXPECT_EQ(r.console.find("events"), std::string::npos) << r.console;
+  const nlohmann::json j = nlohmann::json::parse(read_text(top / "run" / "results.json"));
+  EXPECT_FALSE(j["complete"].get<bool>());
+  EXPECT_TRUE(j["energies"].empty());
+}
+
+TEST(Engine, ACancelDuringTheHistoriesKeepsTheFinishedEnergiesAndNoTemporaryFile) {
+  TempFolder top;
+  const fs::path folder = top / "run";
+  // A short first energy, then one far too long to finish.
+  make_run_folder(folder, "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.01 20\n0.1 10000000\n");
+  for (const bool parallel : {false, true}) {
+    fs::remove(folder / "results.json");
+    std::ostringstream out;
+    std::istringstream keyboard("\n");
+    Console console(out, keyboard);
+    CancelToken cancel;
+    RunContext context;
+    context.ws = Workspace(folder);
+    context.cancel = &cancel;
+    std::atomic<int> status{-1};
+    std::thread run([&] { status = run_program("input", RunMode{parallel, 2, 1}, console, context); });
+    // Once the first energy is in results.json, the second is running.
+    for (int i = 0; i < 600; ++i) {
+      if (read_text(folder / "results.json").find("\"E0_MeV\"") != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    cancel.cancel(SIGTERM);
+    run.join();
+    EXPECT_EQ(status.load(), 143) << parallel;
+    const nlohmann::json j = nlohmann::json::parse(read_text(folder / "results.json"));
+    EXPECT_FALSE(j["complete"].get<bool>());
+    EXPECT_EQ(j["cancelled"]["signal"], "SIGTERM");
+    ASSERT_EQ(j["energies"].size(), 1u) << parallel;
+    EXPECT_EQ(j["energies"][0]["histories"], 20);
+    for (const auto& f : fs::directory_iterator(folder)) {
+      EXPECT_NE(f.path().extension(), ".part") << f.path();
+    }
+    EXPECT_NE(out.str().find(" The run was cancelled by SIGTERM"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace orba
