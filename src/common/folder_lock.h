@@ -40,13 +40,16 @@ class FolderLock {
   // is told, once, when the run waits and for whom,
   //   "orba: waiting for process 1234 on host node07, which holds
   //    FOLDER/.orba-lock since 2025-03-01 14:02:09 UTC, to use the table
-  //    cache folder",
-  // and when the lock it takes was left by a holder that ended without
-  // letting go,
+  //    cache folder"
+  // ("waiting for another run of this process 1234 on host node07, ..."
+  // when the holder runs in this process), and when the lock it takes was
+  // left by a holder that ended without letting go,
   //   "orba: process 1234 on host node07 ended without releasing
   //    FOLDER/.orba-lock; it is taken over".
-  // A lock file that cannot be opened or written is the fatal stop
-  //   " The table cache folder FOLDER cannot be written: REASON".
+  // A lock file that cannot be opened or written, or locked (a file system
+  // without locks), is the fatal stop
+  //   " The table cache folder FOLDER cannot be written: REASON"
+  //   " The table cache folder FOLDER cannot be locked: REASON".
   FolderLock(const std::filesystem::path& folder, std::string what, const Note& note,
              const CancelToken* cancel = nullptr);
   // Lets go: empties the lock file, then unlocks it. Never throws.
