@@ -44,9 +44,9 @@ struct Prepared {
 Prepared* prepare(const char* name, const char* input) {
   const auto dir = std::filesystem::temp_directory_path() / "orba-bench" / name;
   std::filesystem::create_directories(dir);
-  std::filesystem::current_path(dir);
   std::ofstream(dir / "input") << input;
   auto* p = new Prepared;
+  p->run->ws = orba::Workspace(dir);
   orba::START_UP("input", *p->run);
   return p;
 }

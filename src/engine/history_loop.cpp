@@ -176,7 +176,7 @@ void ClassicRunner::run(const Setup& setup, const EnergyRequest& request, RESULT
   line.reserve(128);
   std::array<double, NBIN + 1> vlfp_before;
   std::array<long long, NBIN + 1> nfp_before;
-  clear_recoils(store_);
+  store_.NATOM = 0;   // a history stopped by a fatal stop may have left recoils
 
   for (int IH = r.first; IH <= r.last; ++IH) {
     check_cancel(cancel);
