@@ -1,31 +1,29 @@
-// Fuzz target of the input reader: any input file must either be read or end
-// in a fatal stop, never crash or hang. Run it in an empty folder of its own
-// as an unprivileged user (fuzz/run-fuzz.sh does), since the input names the
-// files that the reader creates.
+// Fuzz target of the input reader: any input text must either be read or end
+// in a fatal stop, never crash or hang. The reader of a text opens no file;
+// run it in an empty folder of its own as an unprivileged user all the same
+// (fuzz/run-fuzz.sh does), since the names of line 5 are compared with the
+// files of the folder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include "common/console.h"
 #include "common/fatal.h"
-#include "common/run.h"
 #include "input/read_inp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (std::FILE* f = std::fopen("input", "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  } else {
-    return 0;
-  }
   std::ostringstream out;
   std::istringstream in;
   orba::Console console(out, in);
-  auto run = std::make_unique<orba::Run>(console);
+  auto input = std::make_unique<orba::RunInput>();
+  std::string log;
   try {
-    orba::READ_INP("input", run->opt, run->mat, run->en, run->files, console);
+    orba::parse_input(std::string_view(reinterpret_cast<const char*>(data), size), orba::InputSource{}, console, log,
+                      input->opt, input->mat, input->en);
   } catch (const orba::FatalStop& stop) {
     if (stop.lines.empty() && stop.prompt.empty()) __builtin_trap();  // a stop must say why
   }

@@ -287,20 +287,18 @@ inline std::string default_file_name(const MATERIAL& mat, int s) {
   return name + ".txt";
 }
 
-// The working folder of one conversion: the run's own files (inform.txt, the
+// The run folder of one conversion: the run's own files (inform.txt, the
 // report files, events, the .sto tables) go to a fresh temporary folder that
-// is removed at the end, and the current folder is given back.
+// is removed at the end.
 class ScratchFolder {
  public:
-  ScratchFolder() : old_(std::filesystem::current_path()) {
+  ScratchFolder() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "spar_to_srim-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
     path_ = tmpl;
-    std::filesystem::current_path(path_);
   }
   ~ScratchFolder() {
     std::error_code ec;
-    std::filesystem::current_path(old_, ec);
     std::filesystem::remove_all(path_, ec);
   }
   ScratchFolder(const ScratchFolder&) = delete;
@@ -308,7 +306,6 @@ class ScratchFolder {
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  std::filesystem::path old_;
   std::filesystem::path path_;
 };
 
@@ -330,7 +327,8 @@ struct Conversion {
 // under the file name that the input gives for the species (SRIM option),
 // else under default_file_name. Relative paths are taken from the current
 // folder. An input error leaves as the program's FatalStop; other failures as
-// std::runtime_error. Nothing is left in the current folder but the tables.
+// std::runtime_error. Nothing is left in the current folder but the tables,
+// and the current folder is never changed.
 inline Conversion convert(const std::string& input, const std::filesystem::path& out_dir, const RowChoice& rows) {
   if (const std::string bad = check_rows(rows); !bad.empty()) throw std::runtime_error(bad);
   const std::filesystem::path input_path = std::filesystem::absolute(input);
@@ -344,19 +342,20 @@ inline Conversion convert(const std::string& input, const std::filesystem::path&
   std::vector<std::string> texts;
   {
     ScratchFolder scratch;
+    const Workspace ws(scratch.path());
     auto run = std::make_unique<Run>(console);  // its files close before the folder goes
-    READ_INP(input_path.string(), run->opt, run->mat, run->en, run->files, console);
+    READ_INP(ws, input_path.string(), run->opt, run->mat, run->en, run->files, console);
     const bool named = run->opt.DEDX_MODE == StoppingSource::SRIM;
     run->opt.DEDX_MODE = StoppingSource::SPAR;  // SPAR: the run header then takes the mean ionisation energies
-    RUN_HEADER(run->opt, run->mat, run->en, run->files, console);
+    RUN_HEADER(ws, run->opt, run->mat, run->en, run->files, console);
     const MATERIAL& mat = run->mat;
     STOPTAB& stop = run->stop;
     stop.STG.resize(mat.NCOMP + 1, NMAX);
     stop.SNG.resize(mat.NCOMP + 1, NMAX);
     stop.RNG.resize(mat.NCOMP + 1, NMAX);
     stop.NMAX = rows.last;
-    DEDXSPAR(run->opt, mat, stop, console);
-    if (std::ifstream diag(SPAR_DIAGNOSTICS_FILE); diag) {
+    DEDXSPAR(run->opt, mat, stop, ws, console);
+    if (std::ifstream diag(ws.path(SPAR_DIAGNOSTICS_FILE)); diag) {
       std::ostringstream s;
       s << diag.rdbuf();
       result.diagnostics = s.str();
