@@ -19,27 +19,27 @@
 #include "common/records.h"
 #include "common/sp.h"
 #include "common/text_file.h"
+#include "common/workspace.h"
 #include "input/read_inp.h"
 #include "scattering/vorta.h"
 
 namespace {
 
-// A fresh working folder, removed at the end.
+// A fresh run folder, removed at the end.
 class Folder {
  public:
-  Folder() : old_(std::filesystem::current_path()) {
+  Folder() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "orba-bench-XXXXXX").string();
     path_ = mkdtemp(tmpl.data());
-    std::filesystem::current_path(path_);
   }
   ~Folder() {
-    std::filesystem::current_path(old_);
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
+  const std::filesystem::path& path() const { return path_; }
 
  private:
-  std::filesystem::path old_, path_;
+  std::filesystem::path path_;
 };
 
 void BM_VortaHInIron(benchmark::State& state) {
@@ -66,11 +66,12 @@ void BM_VortaHInIron(benchmark::State& state) {
       std::ostringstream screen;
       std::istringstream keys;
       orba::Console console(screen, keys);
+      const orba::Workspace ws(folder.path());
       orba::OutputTextFile inform;
-      inform.open("inform.txt");
+      inform.open(ws.path("inform.txt"), "inform.txt");
       orba::SCATTAB scat;
       state.ResumeTiming();
-      orba::VORTA(opt, mat, scat, inform, console, threads);
+      orba::VORTA(opt, mat, scat, ws, inform, console, threads);
       state.PauseTiming();
       benchmark::DoNotOptimize(scat.SLFILE(2, 1).data());
     }

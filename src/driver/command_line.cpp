@@ -206,9 +206,12 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
   }
   if (!c.folder.empty()) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(c.folder, ec)) {
-      err << "orba: -C " << c.folder << ": " << (ec ? ec.message() : std::string("not a folder")) << '\n'
-          << usage_text();
+    const std::filesystem::file_status st = std::filesystem::status(c.folder, ec);
+    if (st.type() != std::filesystem::file_type::directory) {
+      const std::string why = st.type() == std::filesystem::file_type::not_found ? "there is no such folder"
+                              : ec                                               ? ec.message()
+                                                                                 : "it is not a folder";
+      err << "orba: -C '" << c.folder << "': " << why << '\n' << usage_text();
       return 2;
     }
   }

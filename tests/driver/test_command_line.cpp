@@ -36,6 +36,9 @@ TEST(CommandLine, OptionsAndTheInputFile) {
       {{"-j", "2", "--", "-odd-name"}, true, 2, 1, "-odd-name"},
       {{"-"}, false, 1, 1, "-"},
       {{"-j", "2", "-j", "5"}, true, 5, 1, ""},  // the last one counts
+      {{"-C", "runs/a", "in"}, false, 1, 1, "in"},
+      {{"-Cruns/a", "--tables", "/cache"}, false, 1, 1, ""},
+      {{"--tables=../cache", "-j", "2", "in"}, true, 2, 1, "in"},
   };
   for (const Case& c : cases) {
     const CommandLine cl = parse_command_line(c.args);
@@ -49,6 +52,11 @@ TEST(CommandLine, OptionsAndTheInputFile) {
     EXPECT_EQ(cl.mode.seed, c.seed) << shown;
     EXPECT_EQ(cl.input, c.input) << shown;
   }
+  EXPECT_EQ(parse_command_line({"-C", "runs/a"}).folder, "runs/a");
+  EXPECT_EQ(parse_command_line({"-Cruns/a"}).folder, "runs/a");
+  EXPECT_EQ(parse_command_line({"--tables", "/cache"}).tables, "/cache");
+  EXPECT_EQ(parse_command_line({"--tables=../cache"}).tables, "../cache");
+  EXPECT_EQ(parse_command_line({"in"}).folder, "");
   // -j 0: every core of the affinity mask.
   EXPECT_EQ(parse_command_line({"-j", "0"}).mode.threads, usable_cores());
   EXPECT_EQ(parse_command_line({"--help"}).action, CommandLine::Action::help);
@@ -78,6 +86,11 @@ TEST(CommandLine, RefusalsNameTheValueAndWhatIsAllowed) {
       {{"--jobs", "2"}, "unknown option '--jobs'"},
       {{"-x"}, "unknown option '-x'"},
       {{"a", "b"}, "only one input file may be named, not both 'a' and 'b'"},
+      {{"-C"}, "option -C needs a value"},
+      {{"--tables"}, "option --tables needs a value"},
+      {{"--tables="}, "option --tables needs a folder, not an empty text"},
+      {{"-C", "no-such-folder"}, "-C 'no-such-folder': there is no such folder"},
+      {{"-C", "input"}, "-C 'input': it is not a folder"},
   };
   TempDir dir;
   TempDir::write("input", "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.1 1\n");

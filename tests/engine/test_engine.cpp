@@ -5,6 +5,7 @@
 // in two folders, sharing a table cache; a cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -104,7 +105,17 @@ TEST(Engine, PrepareAndSimulateGiveTheNumbersOfTheConsoleReport) {
   const fs::path console_run = top / "console", engine_run = top / "engine";
   make_run_folder(console_run);
   make_run_folder(engine_run);
+  // orba -C writes into its folder and nothing into the current directory.
+  const auto listing = [] {
+    std::vector<std::string> names;
+    for (const auto& f : fs::directory_iterator(fs::current_path())) names.push_back(f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = listing();
   ASSERT_EQ(run_in(console_run).status, 0);
+  EXPECT_EQ(listing(), before);
+  EXPECT_TRUE(fs::exists(console_run / "output.001"));
   const nlohmann::json report = nlohmann::json::parse(read_text(console_run / "results.json"));
 
   // The engine alone, into a folder of its own, with sinks that write no
