@@ -118,7 +118,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 std::string usage_text() {
   return "usage: orba [-C DIR] [-j N] [--seed S] [--tables DIR] [input-file]\n"
          "       orba --help | --version\n"
-         "Runs the input file (default \"input\") in the current directory.\n"
+         "Runs the input file (default \"input\") in the current directory, or in DIR.\n"
          "  -C DIR             run in the folder DIR, as if started there: the input, the\n"
          "                     reports and the tables are found and written there\n"
          "  -j N, --threads N  parallel mode: each history has its own random stream, and\n"

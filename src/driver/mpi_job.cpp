@@ -14,14 +14,14 @@
 
 #include "cascade/energy_bins.h"
 #include "cascade/recoil_store.h"
+#include "common/cancel.h"
 #include "common/cores.h"
 #include "common/run.h"
+#include "common/text_file.h"
 #include "driver/command_line.h"
 #include "driver/mpi_messages.h"
 #include "engine/history_runner.h"
 #include "engine/parallel_histories.h"
-#include "common/cancel.h"
-#include "common/text_file.h"
 
 namespace orba {
 

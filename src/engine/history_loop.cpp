@@ -8,10 +8,10 @@
 
 #include "cascade/model.h"
 #include "cascade/recoil_store.h"
-#include "common/fortran_format.h"
-#include "common/run.h"
 #include "common/cancel.h"
 #include "common/console.h"
+#include "common/fortran_format.h"
+#include "common/run.h"
 #include "common/text_file.h"
 #include "engine/history_runner.h"
 #include "engine/parallel_histories.h"
