@@ -123,7 +123,7 @@ class RootGroup final : public HistoryRunner {
     const EnergyRequest q = resolved(request, setup);
     const int IE = q.IE;
     const int NHH = setup.en.NHIST[IE];
-    if (q.first != 1 || q.last != NHH || IE != next_entry_) {
+    if (q.first != 1 || q.last != NHH || IE != next_entry_ || q.E0 != setup.en.T0[IE]) {
       throw std::logic_error("the ranks of an MPI job run whole energies of the list, in its order");
     }
     ++next_entry_;
@@ -138,10 +138,10 @@ class RootGroup final : public HistoryRunner {
     const unsigned most = std::max(1U, static_cast<unsigned>(count));
     const int threads = static_cast<int>(std::clamp<unsigned>(setup.mode.threads, 1U, most));
 
-    HistoryMerger merger(setup, IE, q.total, res, out, cancel);
+    HistoryMerger merger(q, res, out, cancel);
     {
-      HistoryProducer producer(setup, res, stores_, IE, std::move(own), 1, count, threads, window_of(threads, deal),
-                               cancel);
+      HistoryProducer producer(setup, res, stores_, IE, primary_start(q, setup), std::move(own), 1, count, threads,
+                               window_of(threads, deal), cancel);
       if (count > 0) producer.start();
       int pos = 0;
       for (int IH = 1; IH <= NHH; ++IH) {
@@ -326,7 +326,8 @@ int serve(const RunMode& mode, int ranks, int rank) {
       ENERGY_SETUP(run->en.T0[IE], run->mat, run->stop, *res);
       const int threads = static_cast<int>(std::clamp<unsigned>(mode.threads, 1U, static_cast<unsigned>(count)));
 
-      HistoryProducer producer(*run, *res, stores, IE, own, 1, count, threads, window_of(threads, deal));
+      HistoryProducer producer(*run, *res, stores, IE, primary_start(resolved(EnergyRequest{IE}, *run), *run), own, 1,
+                               count, threads, window_of(threads, deal));
       producer.start();
       for (int pos = 0; pos < count; ++pos) {
         // The sends in flight go on while the history runs.

@@ -57,14 +57,14 @@ Setup prepare(const RunInput& input, const Workspace& ws, const RunMode& mode, R
 EnergyResult simulate_energy(const Setup& setup, const EnergyRequest& request, RESULTS& res, HistoryRunner& runner,
                              RunSinks& sinks, Console& console, const CancelToken* cancel) {
   const EnergyRequest r = resolved(request, setup);
-  const double T0 = setup.en.T0[r.IE];
+  const double T0 = r.E0;
   if (T0 > 5000.0) {
     FATAL_CHECK("    ", 5000, {" T0 exceeds the allowable maximum. Change the code"});
   }
   check_cancel(cancel);
   RunFiles& files = sinks.files();
   if (r.first == 1) {
-    sinks.energy_start(setup, r.IE);
+    sinks.energy_start(setup, r);
     ENERGY_SETUP(T0, setup.mat, setup.stop, res);
   }
   HistoryOutput out{files.events, console};

@@ -34,8 +34,9 @@ class RunSinks {
   // The material is complete (its model summary can be written), before the
   // tables are built.
   virtual void header(const Setup&) {}
-  // Before the first history of entry IE.
-  virtual void energy_start(const Setup&, int /*IE*/) {}
+  // Before the first history of an energy (the request with its defaults
+  // filled in).
+  virtual void energy_start(const Setup&, const EnergyRequest&) {}
   // An energy whose histories are all in.
   virtual void energy(const Setup&, const EnergyResult&) {}
   // The run has ended: after the last energy.
@@ -58,8 +59,8 @@ void prepare(Setup& setup, RunSinks& sinks, Console& console, const CancelToken*
 Setup prepare(const RunInput& input, const Workspace& ws, const RunMode& mode, RunSinks& sinks, Console& console,
               const CancelToken* cancel = nullptr);
 
-// The histories request.first..request.last of entry request.IE, added to
-// `res`: with first = 1 the energy starts (sinks.energy_start, the bins and
+// The histories request.first..request.last of entry request.IE, at
+// request.E0 (0: the entry's energy), added to `res`: with first = 1 the energy starts (sinks.energy_start, the bins and
 // zeroed sums of ENERGY_SETUP); later ranges add to the sums of the ranges
 // before. Returns the energy's result over the histories 1..last; when last
 // reaches the request's total, the energy is complete and sinks.energy gets

@@ -35,8 +35,8 @@ void FileSinks::header(const Setup& setup) {
   results_->write();
 }
 
-void FileSinks::energy_start(const Setup& setup, int IE) {
-  if (setup.opt.ieveprint != 0) write_events_header(IE, setup, files_.events);
+void FileSinks::energy_start(const Setup& setup, const EnergyRequest& request) {
+  if (setup.opt.ieveprint != 0) write_events_header(request, setup, files_.events);
 }
 
 void FileSinks::energy(const Setup& setup, const EnergyResult& q) {

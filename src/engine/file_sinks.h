@@ -22,7 +22,7 @@ class FileSinks final : public RunSinks {
 
   RunFiles& files() override { return files_; }
   void header(const Setup& setup) override;
-  void energy_start(const Setup& setup, int IE) override;
+  void energy_start(const Setup& setup, const EnergyRequest& request) override;
   void energy(const Setup& setup, const EnergyResult& q) override;
   // The closing line, every file closed with its check (the reports, the
   // records, the rescaled stopping tables, last the log), results.json

@@ -18,7 +18,7 @@
 
 namespace orba {
 
-void write_events_header(int IE, const Setup& setup, OutputTextFile& events) {
+void write_events_header(const EnergyRequest& r, const Setup& setup, OutputTextFile& events) {
   static const FortranFormat f_energy("(1X,'Primary energy ',1P,G12.5,' MeV')");
   static const FortranFormat f_position("(1X,'Position x,y,z = (',1P,D11.3,',',D11.3,',',D11.3,' ) cm')");
   static const FortranFormat f_direction("(' Direction cos(i) = (',F8.4,',',F8.4,',',F8.4,' )')");
@@ -39,27 +39,27 @@ void write_events_header(int IE, const Setup& setup, OutputTextFile& events) {
       "'  Moving         PKA       T(PKA)        X          Y','          Z    Generation',"
       "'    T(incident ion after interaction)',/,' type, id     type, id ',/,115('~'))");
   static const FortranFormat f_warning("(/,' W A R N I N G :',/,/,' No records for BCA-MD calcualations')");
-  const ENERGIES& en = setup.en;
+  const PrimaryStart s = primary_start(r, setup);
   std::string h;
-  f_energy.append(h, {en.T0[IE]});
-  f_position.append(h, {en.X0[IE], en.Y0[IE], en.Z0[IE]});
-  f_direction.append(h, {en.COSX0[IE], en.COSY0[IE], en.COSZ0[IE]});
-  f_count.append(h, {en.NHIST[IE]});
+  f_energy.append(h, {s.T0});
+  f_position.append(h, {s.r.x, s.r.y, s.r.z});
+  f_direction.append(h, {s.cos.x, s.cos.y, s.cos.z});
+  f_count.append(h, {r.total});
   f_explain.append(h, {});
   f_columns.append(h, {});
   if (setup.opt.JOINT_MODE) f_warning.append(h, {});
   events.write(h);
 }
 
-void run_history(int IE, const ENERGIES& en, HistoryContext& h) {
+void run_history(const PrimaryStart& start, HistoryContext& h) {
   // The primary ion.
-  const double T0 = en.T0[IE];
+  const double T0 = start.T0;
   MOVER m;
   m.KT = 1;
   m.E = T0;
   m.P = std::sqrt(2.0 * h.mat.A1 * T0);
-  m.p = {m.P * en.COSX0[IE], m.P * en.COSY0[IE], m.P * en.COSZ0[IE]};
-  m.r = {en.X0[IE], en.Y0[IE], en.Z0[IE]};
+  m.p = {m.P * start.cos.x, m.P * start.cos.y, m.P * start.cos.z};
+  m.r = start.r;
   m.IDE = -1;
   m.GEN = 0;
   m.ID = 1;
@@ -145,9 +145,16 @@ void format_progress(double T0, int IH, std::string& line) {
 
 EnergyRequest resolved(const EnergyRequest& request, const Setup& setup) {
   EnergyRequest r = request;
+  if (r.E0 == 0.0) r.E0 = setup.en.T0[r.IE];
   if (r.last == 0) r.last = setup.en.NHIST[r.IE];
   if (r.total == 0) r.total = r.last;
   return r;
+}
+
+PrimaryStart primary_start(const EnergyRequest& r, const Setup& setup) {
+  const ENERGIES& en = setup.en;
+  const int IE = r.IE;
+  return {r.E0, {en.X0[IE], en.Y0[IE], en.Z0[IE]}, {en.COSX0[IE], en.COSY0[IE], en.COSZ0[IE]}};
 }
 
 void check_step_points(const Setup& setup) {
@@ -169,7 +176,8 @@ void ClassicRunner::run(const Setup& setup, const EnergyRequest& request, RESULT
   static const FortranFormat f_remained("('end of history, remained:',I7)");
   const EnergyRequest r = resolved(request, setup);
   check_step_points(setup);
-  const double T0 = setup.en.T0[r.IE];
+  const PrimaryStart start = primary_start(r, setup);
+  const double T0 = start.T0;
   HistoryLog log(out.events, out.console);
   HistoryContext h{setup.opt, setup.mat, setup.stop, setup.scat, setup.steps, res, res, store_, rand_, LASTID_, log};
   std::string line;
@@ -190,7 +198,7 @@ void ClassicRunner::run(const Setup& setup, const EnergyRequest& request, RESULT
     res.lo = NBIN + 1;
     res.hi = 0;
 
-    run_history(r.IE, setup.en, h);
+    run_history(start, h);
 
     if (res.lo <= res.hi) {
       double L = 0.0, D = 0.0;

@@ -10,7 +10,9 @@
 namespace orba {
 
 class OutputTextFile;
+struct EnergyRequest;
 struct HistoryContext;
+struct PrimaryStart;
 struct Run;
 struct Setup;
 
@@ -20,14 +22,14 @@ struct Setup;
 void run_histories(int IE, Run& run);
 
 // The block that opens an energy in the events file.
-void write_events_header(int IE, const Setup& setup, OutputTextFile& events);
+void write_events_header(const EnergyRequest& resolved_request, const Setup& setup, OutputTextFile& events);
 
 // The step points must be those of the set-up's tables (step_points after
 // the tables are complete): a logic error otherwise.
 void check_step_points(const Setup& setup);
 
 // One history of entry IE: the primary ion, then its cascade.
-void run_history(int IE, const ENERGIES& en, HistoryContext& h);
+void run_history(const PrimaryStart& start, HistoryContext& h);
 
 // One history's share of the sums of an energy, kept until it is merged.
 struct HistoryShare {

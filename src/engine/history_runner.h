@@ -16,14 +16,18 @@ class OutputTextFile;
 class Rand;
 struct Setup;
 
-// The histories first..last of entry IE of the energy list. `total` is the
-// count of histories the energy has in all, which its records name ("end of
-// history, remained:") and the progress line counts to; 0 takes last.
+// The histories first..last of entry IE of the energy list, at the initial
+// energy E0 (0: the entry's own), from the entry's start point and
+// direction; in the parallel mode history IH draws from the stream of (seed,
+// IE, IH). `total` is the count of histories the energy has in all, which its
+// records name ("end of history, remained:") and the progress line counts
+// to; 0 takes last.
 struct EnergyRequest {
   int IE = 1;
   int first = 1;
-  int last = 0;    // 0: NHIST(IE)
-  int total = 0;   // 0: last
+  int last = 0;      // 0: NHIST(IE)
+  int total = 0;     // 0: last
+  double E0 = 0.0;   // MeV; 0: T0(IE)
 };
 
 // Where the records and notes of the histories go as they are merged.
@@ -78,5 +82,14 @@ class ThreadRunner final : public HistoryRunner {
 
 // The request with its defaults filled in from the energy list.
 EnergyRequest resolved(const EnergyRequest& request, const Setup& setup);
+
+// Where the primary ion of every history of a request starts: its energy
+// (MeV), position (cm) and direction cosines.
+struct PrimaryStart {
+  double T0 = 0.0;
+  Vec3 r;
+  Vec3 cos{0.0, 0.0, 1.0};
+};
+PrimaryStart primary_start(const EnergyRequest& resolved_request, const Setup& setup);
 
 }  // namespace orba

@@ -22,7 +22,8 @@ constexpr auto k_progress_interval = std::chrono::milliseconds(100);
 
 }  // namespace
 
-void run_one_history(int IE, int IH, const Setup& setup, const RESULTS& bins, RECSTORE& store, FinishedHistory& f) {
+void run_one_history(int IE, int IH, const PrimaryStart& start, const Setup& setup, const RESULTS& bins,
+                     RECSTORE& store, FinishedHistory& f) {
   f.share.reset();
   f.log.clear();
   f.failure = nullptr;
@@ -32,16 +33,16 @@ void run_one_history(int IE, int IH, const Setup& setup, const RESULTS& bins, RE
   HistoryContext h{setup.opt, setup.mat, setup.stop, setup.scat, setup.steps, bins, f.share.tally, store, rand, LASTID,
                    f.log};
   try {
-    run_history(IE, setup.en, h);
+    run_history(start, h);
     f.share.close();
   } catch (...) {
     f.failure = std::current_exception();
   }
 }
 
-HistoryMerger::HistoryMerger(const Setup& setup, int IE, int total, RESULTS& res, HistoryOutput& out,
+HistoryMerger::HistoryMerger(const EnergyRequest& request, RESULTS& res, HistoryOutput& out,
                              const CancelToken* cancel)
-    : setup_(setup), IE_(IE), NHH_(total), res_(res), out_(out), cancel_(cancel) {}
+    : T0_(request.E0), NHH_(request.total), res_(res), out_(out), cancel_(cancel) {}
 
 bool HistoryMerger::merge(int IH, FinishedHistory& f) {
   static const FortranFormat f_remained("('end of history, remained:',I7)");
@@ -58,7 +59,7 @@ bool HistoryMerger::merge(int IH, FinishedHistory& f) {
       f_remained.append(line_, {NHH_ - IH});
       out_.events.write(line_);
 
-      format_progress(setup_.en.T0[IE_], IH, line_);
+      format_progress(T0_, IH, line_);
       const auto now = std::chrono::steady_clock::now();
       const bool show = IH == NHH_ || now - shown_ >= k_progress_interval;
       if (show) shown_ = now;
@@ -80,9 +81,10 @@ void HistoryMerger::finish() {
 }
 
 HistoryProducer::HistoryProducer(const Setup& setup, const RESULTS& bins, std::vector<RECSTORE>& stores, int IE,
-                                 std::vector<int> histories, int first, int count, int threads, int window,
-                                 const CancelToken* cancel)
-    : setup_(setup), bins_(bins), stores_(stores), IE_(IE), histories_(std::move(histories)), first_(first),
+                                 const PrimaryStart& start, std::vector<int> histories, int first, int count,
+                                 int threads, int window, const CancelToken* cancel)
+    : setup_(setup), bins_(bins), stores_(stores), IE_(IE), start_(start), histories_(std::move(histories)),
+      first_(first),
       count_(count), cancel_(cancel), threads_(std::max(threads, 1)), last_(count - 1) {
   if (stores_.size() < static_cast<std::size_t>(threads_)) stores_.resize(static_cast<std::size_t>(threads_));
   const int n = std::min(std::max(1, window), std::max(count, 1));
@@ -140,7 +142,7 @@ void HistoryProducer::work(int w) {
       pos = next_++;
     }
     Slot& s = slot(pos);
-    run_one_history(IE_, history(pos), setup_, bins_, store, s.h);
+    run_one_history(IE_, history(pos), start_, setup_, bins_, store, s.h);
     std::unique_lock<std::mutex> lock(mutex_);
     s.done = true;
     if (s.h.failure) last_ = std::min(last_, pos);  // nothing after it is started
@@ -187,10 +189,10 @@ void ThreadRunner::run(const Setup& setup, const EnergyRequest& request, RESULTS
   }
   const int threads = static_cast<int>(std::min<unsigned>(std::max(threads_, 1U), static_cast<unsigned>(count)));
 
-  HistoryMerger merger(setup, r.IE, r.total, res, out, cancel);
+  HistoryMerger merger(r, res, out, cancel);
   {
-    HistoryProducer producer(setup, res, stores_, r.IE, {}, r.first, count, threads, k_slots_per_thread * threads,
-                             cancel);
+    HistoryProducer producer(setup, res, stores_, r.IE, primary_start(r, setup), {}, r.first, count, threads,
+                             k_slots_per_thread * threads, cancel);
     producer.run([&merger](int IH, FinishedHistory& f) { return merger.merge(IH, f); });
   }
   // A cancel may have stopped the threads before the merge met it.

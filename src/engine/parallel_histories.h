@@ -40,7 +40,8 @@ struct FinishedHistory {
 // Runs history IH of entry IE on its own stream into `f` (reset first), with
 // the recoil store `store` and the bins of `bins`; a stop of the history is
 // caught into f.failure.
-void run_one_history(int IE, int IH, const Setup& setup, const RESULTS& bins, RECSTORE& store, FinishedHistory& f);
+void run_one_history(int IE, int IH, const PrimaryStart& start, const Setup& setup, const RESULTS& bins,
+                     RECSTORE& store, FinishedHistory& f);
 
 // Adds the finished histories of entry IE to the sums `res`, one after
 // another in history order: the tallies, the records and notes, the "end of
@@ -49,7 +50,8 @@ void run_one_history(int IE, int IH, const Setup& setup, const RESULTS& bins, RE
 // the merge before the next history.
 class HistoryMerger {
  public:
-  HistoryMerger(const Setup& setup, int IE, int total, RESULTS& res, HistoryOutput& out, const CancelToken* cancel);
+  // `request` with its defaults filled in (resolved).
+  HistoryMerger(const EnergyRequest& request, RESULTS& res, HistoryOutput& out, const CancelToken* cancel);
   // History IH, the next one in order. false when it stops the run (its own
   // failure, a failure to write it, or a cancel), which finish() then raises.
   bool merge(int IH, FinishedHistory& f);
@@ -58,8 +60,7 @@ class HistoryMerger {
   void finish();
 
  private:
-  const Setup& setup_;
-  const int IE_;
+  const double T0_;
   const int NHH_;
   RESULTS& res_;
   HistoryOutput& out_;
@@ -87,9 +88,10 @@ class HistoryProducer {
   using Sink = std::function<bool(int IH, FinishedHistory& f)>;
 
   // An empty `histories` stands for first, first + 1, ..., first + count - 1.
+  // The primary ion starts at `start`.
   HistoryProducer(const Setup& setup, const RESULTS& bins, std::vector<RECSTORE>& stores, int IE,
-                  std::vector<int> histories, int first, int count, int threads, int window,
-                  const CancelToken* cancel = nullptr);
+                  const PrimaryStart& start, std::vector<int> histories, int first, int count, int threads,
+                  int window, const CancelToken* cancel = nullptr);
   HistoryProducer(const HistoryProducer&) = delete;
   HistoryProducer& operator=(const HistoryProducer&) = delete;
   // Stops the sequence and joins the threads.
@@ -128,6 +130,7 @@ class HistoryProducer {
   const RESULTS& bins_;
   std::vector<RECSTORE>& stores_;
   const int IE_;
+  const PrimaryStart start_;
   const std::vector<int> histories_;
   const int first_;
   const int count_;

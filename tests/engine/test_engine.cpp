@@ -155,6 +155,42 @@ TEST(Engine, PrepareAndSimulateGiveTheNumbersOfTheConsoleReport) {
   EXPECT_TRUE(fs::exists(engine_run / "26055.sto"));
 }
 
+// The values of one energy, as a front end gets them.
+struct EnergyOfInput {
+  std::unique_ptr<orba::Setup> setup = std::make_unique<orba::Setup>();
+  std::unique_ptr<RESULTS> res = std::make_unique<RESULTS>();
+  std::vector<RECSTORE> stores;
+};
+
+TEST(Engine, ARequestNamesItsEnergyAndGivesWhatAnInputOfThatEnergyGives) {
+  // The engine at 20 keV on entry 1 of an input that lists 10 keV, against
+  // the input that lists 20 keV: the same histories, the same streams.
+  TempFolder top;
+  std::ostringstream out;
+  std::istringstream keyboard;
+  Console console(out, keyboard);
+  const auto result = [&](const std::string& input, double E0, const fs::path& folder) {
+    make_run_folder(folder, input);
+    QuietSinks sinks;
+    EnergyOfInput e;
+    prepare(*e.setup, parse_input(input, InputSource{"input", folder}), Workspace(folder), RunMode{true, 2, 5}, sinks,
+            console);
+    ThreadRunner runner(2, e.stores);
+    return simulate_energy(*e.setup, EnergyRequest{.IE = 1, .E0 = E0}, *e.res, runner, sinks, console);
+  };
+  const EnergyResult asked = result("0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.01 30\n", 0.02, top / "asked");
+  const EnergyResult listed = result("0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.02 30\n", 0.0, top / "listed");
+  EXPECT_EQ(asked.E0, 0.02);
+  EXPECT_EQ(asked.NHH, 30);
+  EXPECT_EQ(asked.fp, listed.fp);
+  EXPECT_EQ(asked.err_fp, listed.err_fp);
+  EXPECT_EQ(asked.lfp, listed.lfp);
+  EXPECT_EQ(asked.lint, listed.lint);
+  EXPECT_EQ(asked.nrt, listed.nrt);
+  EXPECT_EQ(asked.direct, listed.direct);
+  EXPECT_GT(asked.fp, 0.0);
+}
+
 // Entry 1 as histories 1..200 and then 201..500, with the console program's
 // sinks, against one run of the 500.
 void run_topped_up(const fs::path& folder, unsigned threads) {
@@ -167,9 +203,9 @@ void run_topped_up(const fs::path& folder, unsigned threads) {
   START_UP("input", *run, sinks);
   ThreadRunner runner(threads, run->worker_stores);
   runner.begin(*run);
-  const EnergyResult part = simulate_energy(*run, EnergyRequest{1, 1, 200, 500}, run->res, runner, sinks, console);
+  const EnergyResult part = simulate_energy(*run, EnergyRequest{.IE = 1, .first = 1, .last = 200, .total = 500}, run->res, runner, sinks, console);
   EXPECT_EQ(part.NHH, 200);
-  simulate_energy(*run, EnergyRequest{1, 201, 500, 500}, run->res, runner, sinks, console);
+  simulate_energy(*run, EnergyRequest{.IE = 1, .first = 201, .last = 500, .total = 500}, run->res, runner, sinks, console);
   runner.end();
   sinks.end(*run);
 }

@@ -62,7 +62,7 @@ std::string histories_of(orba::Run& run, int count, bool& records) {
   MessageWriter w(bytes);
   FinishedHistory f;
   for (int IH = 1; IH <= count; ++IH) {
-    run_one_history(1, IH, run, run.res, run.worker_stores[0], f);
+    run_one_history(1, IH, primary_start(resolved(EnergyRequest{1}, run), run), run, run.res, run.worker_stores[0], f);
     pack_history(IH, f, w);
     records = records || !f.log.kept_records().empty();
   }
@@ -136,7 +136,7 @@ TEST(MpiMessages, AHistoryMergesAlikeFromItsBytes) {
   FinishedHistory f, g;
   int touched = 0;
   for (int IH = 1; IH <= 8; ++IH) {
-    run_one_history(1, IH, run, run.res, run.worker_stores[0], f);
+    run_one_history(1, IH, primary_start(resolved(EnergyRequest{1}, run), run), run, run.res, run.worker_stores[0], f);
     ASSERT_FALSE(f.failure) << IH;
     std::string bytes;
     MessageWriter w(bytes);
