@@ -74,8 +74,10 @@ EnergyResult simulate_energy(const Setup& setup, const EnergyRequest& request, R
 void simulate_run(const Setup& setup, RESULTS& res, HistoryRunner& runner, RunSinks& sinks, Console& console,
                   const CancelToken* cancel = nullptr);
 
-// Sinks that write nothing, for a front end that takes the values only; the
-// set-up's notes go to its log text.
+// Sinks that write nothing, for a front end that takes the values only: its
+// streams are not open, so the set-up's notes and the histories' records go
+// nowhere (the tables are still written, and renorm.sto when a SRIM table is
+// rescaled).
 class QuietSinks final : public RunSinks {
  public:
   RunFiles& files() override { return files_; }

@@ -145,9 +145,19 @@ void format_progress(double T0, int IH, std::string& line) {
 
 EnergyRequest resolved(const EnergyRequest& request, const Setup& setup) {
   EnergyRequest r = request;
+  if (r.IE < 1 || r.IE > setup.en.NE) {
+    throw std::invalid_argument("energy request: entry " + std::to_string(r.IE) + " is not in the energy list, 1.." +
+                                std::to_string(setup.en.NE));
+  }
   if (r.E0 == 0.0) r.E0 = setup.en.T0[r.IE];
   if (r.last == 0) r.last = setup.en.NHIST[r.IE];
   if (r.total == 0) r.total = r.last;
+  if (!(r.E0 > 0.0) || r.first < 1 || r.last < r.first - 1 || r.total < r.last) {
+    throw std::invalid_argument("energy request: E0 = " + std::to_string(r.E0) + " MeV, histories " +
+                                std::to_string(r.first) + ".." + std::to_string(r.last) + " of " +
+                                std::to_string(r.total) +
+                                "; E0 must be above 0, and 1 <= first <= last + 1, last <= total");
+  }
   return r;
 }
 

@@ -191,6 +191,30 @@ TEST(Engine, ARequestNamesItsEnergyAndGivesWhatAnInputOfThatEnergyGives) {
   EXPECT_GT(asked.fp, 0.0);
 }
 
+TEST(Engine, ARequestOutsideTheListOrWithoutHistoriesInOrderIsRefused) {
+  TempFolder top;
+  make_run_folder(top / "run");
+  std::ostringstream out;
+  std::istringstream keyboard;
+  Console console(out, keyboard);
+  QuietSinks sinks;
+  EnergyOfInput e;
+  prepare(*e.setup, parse_input(k_iron), Workspace(top / "run"), RunMode{true, 1, 1}, sinks, console);
+  ThreadRunner runner(1, e.stores);
+  const EnergyRequest bad[] = {
+      {.IE = 0},                               // entries count from 1
+      {.IE = 3},                               // the list has two
+      {.IE = 1, .first = 0, .last = 5},        // histories count from 1
+      {.IE = 1, .first = 6, .last = 4},        // a range backwards
+      {.IE = 1, .first = 1, .last = 9, .total = 5},   // more than the energy has
+      {.IE = 1, .E0 = -0.1},                   // no energy
+  };
+  for (const EnergyRequest& r : bad) {
+    EXPECT_THROW(simulate_energy(*e.setup, r, *e.res, runner, sinks, console), std::invalid_argument)
+        << "entry " << r.IE << ", " << r.first << ".." << r.last << " of " << r.total << ", E0 " << r.E0;
+  }
+}
+
 // Entry 1 as histories 1..200 and then 201..500, with the console program's
 // sinks, against one run of the 500.
 void run_topped_up(const fs::path& folder, unsigned threads) {
