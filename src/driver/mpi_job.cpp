@@ -15,11 +15,13 @@
 #include "cascade/energy_bins.h"
 #include "cascade/recoil_store.h"
 #include "common/cancel.h"
+#include "common/console.h"
 #include "common/cores.h"
 #include "common/run.h"
 #include "common/text_file.h"
 #include "driver/command_line.h"
 #include "driver/mpi_messages.h"
+#include "engine/engine.h"
 #include "engine/history_runner.h"
 #include "engine/parallel_histories.h"
 
@@ -295,71 +297,98 @@ std::exception_ptr recoil_store_overflow_stop() {
   return nullptr;
 }
 
-// A rank other than 0: the start-up from rank 0, then for every energy its
-// share of the histories, sent to rank 0 in order; then its end.
+// A rank other than 0 as the history runner of the engine: for every
+// energy, its share of the histories on its threads, sent to rank 0 in
+// order, a message at the end of each chunk; after the last energy, its end.
+class RankWorker final : public HistoryRunner {
+ public:
+  RankWorker(int ranks, int rank) : ranks_(ranks), rank_(rank), w_(message_), overflow_(overflow_hook(rank)) {}
+
+  void run(const Setup& setup, const EnergyRequest& request, RESULTS& res, HistoryOutput&,
+           const CancelToken*) override {
+    const EnergyRequest q = resolved(request, setup);
+    const HistoryDeal deal(q.last, ranks_, first_chunk_);
+    first_chunk_ += deal.chunks;
+    std::vector<int> own = deal.histories_of(rank_);
+    if (own.empty()) return;
+    const int count = static_cast<int>(own.size());
+    const int threads = static_cast<int>(std::clamp<unsigned>(setup.mode.threads, 1U, static_cast<unsigned>(count)));
+
+    HistoryProducer producer(setup, res, stores_, q.IE, primary_start(q, setup), own, 1, count, threads,
+                             window_of(threads, deal));
+    producer.start();
+    for (int pos = 0; pos < count; ++pos) {
+      // The sends in flight go on while the history runs.
+      FinishedHistory* f = nullptr;
+      while ((f = producer.wait(pos, std::chrono::milliseconds(1))) == nullptr) outbox_.progress();
+      const int IH = own[static_cast<std::size_t>(pos)];
+      if (overflow_ && !f->failure) f->failure = recoil_store_overflow_stop();
+      overflow_ = false;
+      w_.put(Item::history);
+      pack_history(IH, *f, w_);
+      const bool failed = f->failure != nullptr;
+      producer.release(pos);
+      const bool chunk_end = pos + 1 == count || deal.owner(IH + 1) != rank_;
+      if (failed || chunk_end || message_.size() >= k_message_bytes) send();
+      if (failed) {
+        producer.stop();
+        wait_for_the_abort(outbox_);
+      }
+    }
+  }
+
+  void end() override {
+    w_.put(Item::end);
+    send();
+    outbox_.drain();
+  }
+
+  // A stop outside a history (the start-up records, the bins of an energy):
+  // it takes the place of the next history rank 0 expects from here.
+  [[noreturn]] void stop(const std::exception_ptr& failure) {
+    message_.clear();
+    w_.put(Item::stop);
+    pack_failure(failure, w_);
+    send();
+    wait_for_the_abort(outbox_);
+  }
+
+ private:
+  void send() {
+    outbox_.send(std::move(message_));
+    message_.clear();
+  }
+
+  const int ranks_, rank_;
+  Outbox outbox_;
+  std::string message_;
+  MessageWriter w_;
+  bool overflow_;
+  std::int64_t first_chunk_ = 0;
+  std::vector<RECSTORE> stores_;
+};
+
+// A rank other than 0: the start-up from rank 0, then the run's energies by
+// the engine, with its histories on this rank's share; nothing is written.
 int serve(const RunMode& mode, int ranks, int rank) {
   auto run = std::make_unique<Setup>();
   run->mode = mode;
   auto res = std::make_unique<RESULTS>();
-  std::vector<RECSTORE> stores;
-  Outbox outbox;
-  std::string message;
-  MessageWriter w(message);
-  const auto send = [&] {
-    outbox.send(std::move(message));
-    message.clear();
-  };
-  bool overflow = overflow_hook(rank);
+  RankWorker worker(ranks, rank);
+  std::ostream no_output(nullptr);
+  std::istream no_input(nullptr);
+  Console console(no_output, no_input);
+  QuietSinks sinks;
   try {
     {
       std::string bytes;
       broadcast(bytes, rank);
       unpack_start_up(bytes, *run);
     }
-    std::int64_t first_chunk = 0;
-    for (int IE = 1; IE <= run->en.NE; ++IE) {
-      const HistoryDeal deal(run->en.NHIST[IE], ranks, first_chunk);
-      first_chunk += deal.chunks;
-      std::vector<int> own = deal.histories_of(rank);
-      if (own.empty()) continue;
-      const int count = static_cast<int>(own.size());
-      ENERGY_SETUP(run->en.T0[IE], run->mat, run->stop, *res);
-      const int threads = static_cast<int>(std::clamp<unsigned>(mode.threads, 1U, static_cast<unsigned>(count)));
-
-      HistoryProducer producer(*run, *res, stores, IE, primary_start(resolved(EnergyRequest{IE}, *run), *run), own, 1,
-                               count, threads, window_of(threads, deal));
-      producer.start();
-      for (int pos = 0; pos < count; ++pos) {
-        // The sends in flight go on while the history runs.
-        FinishedHistory* f = nullptr;
-        while ((f = producer.wait(pos, std::chrono::milliseconds(1))) == nullptr) outbox.progress();
-        const int IH = own[static_cast<std::size_t>(pos)];
-        if (overflow && !f->failure) f->failure = recoil_store_overflow_stop();
-        overflow = false;
-        w.put(Item::history);
-        pack_history(IH, *f, w);
-        const bool failed = f->failure != nullptr;
-        producer.release(pos);
-        const bool chunk_end = pos + 1 == count || deal.owner(IH + 1) != rank;
-        if (failed || chunk_end || message.size() >= k_message_bytes) send();
-        if (failed) {
-          producer.stop();
-          wait_for_the_abort(outbox);
-        }
-      }
-    }
-    w.put(Item::end);
-    send();
-    outbox.drain();
+    simulate_run(*run, *res, worker, sinks, console);
     return 0;
   } catch (...) {
-    // Outside a history (the start-up records, the bins of an energy): the
-    // stop takes the place of the next history rank 0 expects from here.
-    message.clear();
-    w.put(Item::stop);
-    pack_failure(std::current_exception(), w);
-    send();
-    wait_for_the_abort(outbox);
+    worker.stop(std::current_exception());
   }
 }
 
