@@ -137,8 +137,7 @@ class RootGroup final : public HistoryRunner {
     }
     std::vector<int> own = deal.histories_of(0);
     const int count = static_cast<int>(own.size());
-    const unsigned most = std::max(1U, static_cast<unsigned>(count));
-    const int threads = static_cast<int>(std::clamp<unsigned>(setup.mode.threads, 1U, most));
+    const int threads = threads_for(setup.mode.threads, count);
 
     HistoryMerger merger(q, res, out, cancel);
     {
@@ -312,7 +311,7 @@ class RankWorker final : public HistoryRunner {
     std::vector<int> own = deal.histories_of(rank_);
     if (own.empty()) return;
     const int count = static_cast<int>(own.size());
-    const int threads = static_cast<int>(std::clamp<unsigned>(setup.mode.threads, 1U, static_cast<unsigned>(count)));
+    const int threads = threads_for(setup.mode.threads, count);
 
     HistoryProducer producer(setup, res, stores_, q.IE, primary_start(q, setup), own, 1, count, threads,
                              window_of(threads, deal));

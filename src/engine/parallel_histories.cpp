@@ -22,6 +22,10 @@ constexpr auto k_progress_interval = std::chrono::milliseconds(100);
 
 }  // namespace
 
+int threads_for(unsigned wanted, int count) {
+  return static_cast<int>(std::clamp<unsigned>(wanted, 1U, static_cast<unsigned>(std::max(count, 1))));
+}
+
 void run_one_history(int IE, int IH, const PrimaryStart& start, const Setup& setup, const RESULTS& bins,
                      RECSTORE& store, FinishedHistory& f) {
   f.share.reset();
@@ -187,7 +191,7 @@ void ThreadRunner::run(const Setup& setup, const EnergyRequest& request, RESULTS
     out.console.line("");
     return;
   }
-  const int threads = static_cast<int>(std::min<unsigned>(std::max(threads_, 1U), static_cast<unsigned>(count)));
+  const int threads = threads_for(threads_, count);
 
   HistoryMerger merger(r, res, out, cancel);
   {

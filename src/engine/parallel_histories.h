@@ -70,6 +70,10 @@ class HistoryMerger {
   std::chrono::steady_clock::time_point shown_ = std::chrono::steady_clock::now();
 };
 
+// The threads that run `count` histories: `wanted` (at least 1), but no more
+// than there are histories (at least 1).
+int threads_for(unsigned wanted, int count);
+
 // Runs a sequence of histories of entry IE (histories[0], [1], ...) on
 // `threads` threads, each history into a slot of a window of `window` slots,
 // so that the threads run at most a window ahead of the history taken last.
