@@ -20,7 +20,7 @@ dir="run/$example"
 rm -rf "$dir" && mkdir -p "$dir"
 cp -r "examples/$example/." "$dir/"
 rm -rf "$dir/golden"
-(cd "$dir" && ../../build/src/orba "$@" input </dev/null)
+build/src/orba -C "$dir" "$@" input </dev/null
 echo
 echo "Results of examples/$example are in $dir:"
 ls -l "$dir"
