@@ -10,6 +10,9 @@
   and a message that says which.
 - With an energy whose histories are gone: that energy is missing from the
   markers, not drawn as zero.
+- A run that is not complete (stopped, or still running): refused with how
+  it ended unless --partial is given; with it, drawn, and every picture says
+  that the run is incomplete.
 Exits with 1 and the list of failures.
 """
 import json
@@ -23,8 +26,8 @@ import tempfile
 failures = []
 
 
-def run(plot, folder):
-    return subprocess.run([sys.executable, plot, str(folder)], capture_output=True, text=True)
+def run(plot, folder, *options):
+    return subprocess.run([sys.executable, plot, *options, str(folder)], capture_output=True, text=True)
 
 
 def markers(svg, gid):
@@ -91,6 +94,28 @@ def main():
         del edited["energies"][0]["quantities"]
         (spoilt / "results.json").write_text(json.dumps(edited))
         expect_refusal(plot, spoilt, "a field removed", "lacks a field")
+
+        # A run that stopped after its first energy, and one still running.
+        stopped = json.loads(text)
+        stopped["complete"] = False
+        stopped["energies"] = stopped["energies"][:1]
+        stopped["stopped"] = {"status": 1, "message": ["", " File output.001 cannot be written: No space left on device"]}
+        (spoilt / "results.json").write_text(json.dumps(stopped))
+        expect_refusal(plot, spoilt, "a run that stopped", "it stopped with status 1: File output.001 cannot be written")
+        del stopped["stopped"]
+        (spoilt / "results.json").write_text(json.dumps(stopped))
+        expect_refusal(plot, spoilt, "a run still running", "give --partial")
+        r = run(plot, spoilt, "--partial")
+        if r.returncode != 0:
+            failures.append(f"--partial on an incomplete run: status {r.returncode}, {r.stderr.strip()}")
+        else:
+            for p in spoilt.glob("*.svg"):
+                if "incomplete run: 1 energies finished" not in p.read_text():
+                    failures.append(f"--partial: {p.name} does not say that the run is incomplete")
+            if "not complete" not in r.stdout:
+                failures.append("--partial: no note on the console that the run is incomplete")
+        for p in list(spoilt.glob("*.svg")) + list(spoilt.glob("*.png")):
+            p.unlink()
 
         # An energy without histories: its values are null, as the program
         # writes them then.
