@@ -73,11 +73,6 @@ std::vector<double> pair_column(const PairTable<double>& t, int s, int i, int N)
 
 }  // namespace
 
-void STOPTAB_SETUP(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, RunFiles& files,
-                   Console& console) {
-  STOPTAB_SETUP(opt, mat, stop, scat, Workspace{}, files, console);
-}
-
 void STOPTAB_SETUP(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, const Workspace& ws,
                    RunFiles& files, Console& console) {
   if (opt.DEDX_MODE == StoppingSource::SRIM) read_srim_tables(opt, mat, stop, ws, files, console);

@@ -17,9 +17,6 @@ class Workspace;
 // filled); the SRIM files are found in the run folder.
 void STOPTAB_SETUP(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, const Workspace& ws,
                    RunFiles& files, Console& console);
-// In the current directory.
-void STOPTAB_SETUP(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, RunFiles& files,
-                   Console& console);
 
 // Interpolates the tables onto EGRID(k), k = 1..NMAX: the stopping tables in
 // SRIM mode, the pair tables in both modes.
