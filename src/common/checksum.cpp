@@ -51,8 +51,6 @@ bool cksum_of_file(const std::string& name, Cksum& sum, std::string& error) {
 
 std::string checksum_file_name(const std::string& table) { return table + ".sum"; }
 
-ChecksumCheck check_checksum_file(const std::string& table) { return check_checksum_file(table, table); }
-
 ChecksumCheck check_checksum_file(const std::string& path, const std::string& table) {
   std::string recorded, error;
   bool absent = false;
@@ -63,8 +61,6 @@ ChecksumCheck check_checksum_file(const std::string& path, const std::string& ta
   if (!cksum_of_file(path, sum, error)) return ChecksumCheck::differs;
   return recorded == cksum_line(sum, table) ? ChecksumCheck::matches : ChecksumCheck::differs;
 }
-
-void write_checksum_file(const std::string& table, const Cksum& sum) { write_checksum_file(table, table, sum); }
 
 void write_checksum_file(const std::string& path, const std::string& table, const Cksum& sum) {
   OutputTextFile file;

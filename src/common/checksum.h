@@ -42,14 +42,13 @@ enum class ChecksumCheck {
   matches,   // the table's bytes are those the checksum file describes
   differs,   // they are not, or the table or its checksum file cannot be read
 };
-ChecksumCheck check_checksum_file(const std::string& table);
-// The same for the table at `path` that its checksum line names `table`.
+// The table at `path`, which its checksum line names `table`.
 ChecksumCheck check_checksum_file(const std::string& path, const std::string& table);
 
-// Writes the checksum file of a table whose bytes had the checksum `sum`,
-// under a temporary name first (see OutputTextFile::open_staged). A failure
-// is a fatal stop.
-void write_checksum_file(const std::string& table, const Cksum& sum);
+// Writes the checksum file of the table at `path`, whose bytes had the
+// checksum `sum` and which its checksum line names `table`, under a
+// temporary name first (see OutputTextFile::open_staged). A failure is a
+// fatal stop.
 void write_checksum_file(const std::string& path, const std::string& table, const Cksum& sum);
 
 }  // namespace orba

@@ -6,8 +6,6 @@
 
 namespace orba {
 
-void open_report_file(OutputTextFile& file, const std::string& name) { open_report_file(file, Workspace{}, name); }
-
 void open_report_file(OutputTextFile& file, const Workspace& ws, const std::string& name) {
   if (!file.open(ws.path(name), name)) {
     fatal_stop({"", " The following output file cannot be created:", " " + name, ""});

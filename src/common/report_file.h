@@ -10,9 +10,8 @@ class Workspace;
 // The results as data, written beside the reports of every run.
 inline constexpr const char* k_results_file = "results.json";
 
-// Opens a report file for writing; a file that cannot be created stops the run.
-void open_report_file(OutputTextFile& file, const std::string& name);
-// The same for the file `name` of the run folder.
+// Opens the report file `name` of the run folder for writing; a file that
+// cannot be created stops the run.
 void open_report_file(OutputTextFile& file, const Workspace& ws, const std::string& name);
 
 }  // namespace orba

@@ -52,12 +52,6 @@ void RUN(const std::string& input_name, Run& run, HistoryRunner* runner, const C
   }
 }
 
-int run_program(std::string_view argument, Console& console) { return run_program(argument, RunMode{}, console); }
-
-int run_program(std::string_view argument, const RunMode& mode, Console& console) {
-  return run_program(argument, mode, console, RunContext{});
-}
-
 int run_guarded(Console& console, const std::function<void()>& work, const std::function<void()>& release) {
   try {
     work();

@@ -55,7 +55,5 @@ struct RunContext {
 // output file with its check, so a file that cannot be written whole is a
 // fatal stop too).
 int run_program(std::string_view argument, const RunMode& mode, Console& console, const RunContext& context);
-int run_program(std::string_view argument, const RunMode& mode, Console& console);   // in the current directory
-int run_program(std::string_view argument, Console& console);   // the classic mode
 
 }  // namespace orba

@@ -494,11 +494,6 @@ RunInput parse_input(std::string_view text, const InputSource& source) {
   return parse_input(text, source, quiet, log);
 }
 
-void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en, RunFiles& files,
-              Console& console) {
-  READ_INP(Workspace{}, name, opt, mat, en, files, console);
-}
-
 void READ_INP(const Workspace& ws, const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
               RunFiles& files, Console& console) {
   // 1. The log file, then the input file.

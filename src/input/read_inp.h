@@ -47,9 +47,6 @@ RunInput parse_input(std::string_view text, const InputSource& source = {});
 // later notes) and opens the second and third table files with their headers.
 void READ_INP(const Workspace& ws, const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
               RunFiles& files, Console& console);
-// In the current directory.
-void READ_INP(const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en, RunFiles& files,
-              Console& console);
 
 // With the SRIM option, every stopping file the input names must be readable
 // in the run folder: checked before any table is built, so that a typing

@@ -111,10 +111,6 @@ std::string material_table(const RUNOPT& opt, const MATERIAL& mat, bool spaced) 
 
 }  // namespace
 
-void RUN_HEADER(RUNOPT& opt, MATERIAL& mat, ENERGIES& en, RunFiles& files, Console& console) {
-  RUN_HEADER(Workspace{}, opt, mat, en, files, console);
-}
-
 void RUN_HEADER(const Workspace& ws, const RUNOPT& opt, MATERIAL& mat, ENERGIES& en, RunFiles& files,
                 Console& console) {
   complete_material(opt, mat, en, console);

@@ -17,7 +17,5 @@ void write_run_header(const Workspace& ws, const RUNOPT& opt, const MATERIAL& ma
 // the console program makes them after the input is read.
 void RUN_HEADER(const Workspace& ws, const RUNOPT& opt, MATERIAL& mat, ENERGIES& en, RunFiles& files,
                 Console& console);
-// In the current directory.
-void RUN_HEADER(RUNOPT& opt, MATERIAL& mat, ENERGIES& en, RunFiles& files, Console& console);
 
 }  // namespace orba

@@ -21,10 +21,10 @@ int integer_part(double v) { return fint(v + 0.001); }
 
 // One pair file: identity check on line 1, 21 lines passed over, then rows of
 // six numbers stored from entry 2 on, entry 1 being zero.
-void read_pair_file(const MATERIAL& mat, int s, int i, SCATTAB& scat) {
+void read_pair_file(const MATERIAL& mat, int s, int i, SCATTAB& scat, const Workspace& ws) {
   const std::string& name = scat.SLFILE(s, i);
   const bool placed = scat.SLPATH.rows() >= s && scat.SLPATH.cols() >= i && !scat.SLPATH(s, i).empty();
-  const std::string& path = placed ? scat.SLPATH(s, i) : name;
+  const std::string path = placed ? scat.SLPATH(s, i) : ws.path(name);
   const int Zs = integer_part(mat.Zs(s)), As = integer_part(mat.As(s));
   const int Zi = integer_part(mat.Z[i]), Ai = integer_part(mat.A[i]);
   InputTextFile in;
@@ -73,11 +73,6 @@ std::vector<double> pair_column(const PairTable<double>& t, int s, int i, int N)
 
 }  // namespace
 
-void STOPTAB_SETUP(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, RunFiles& files,
-                   Console& console) {
-  STOPTAB_SETUP(opt, mat, stop, scat, Workspace{}, files, console);
-}
-
 void STOPTAB_SETUP(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, const Workspace& ws,
                    RunFiles& files, Console& console) {
   if (opt.DEDX_MODE == StoppingSource::SRIM) read_srim_tables(opt, mat, stop, ws, files, console);
@@ -91,7 +86,7 @@ void STOPTAB_SETUP(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTA
   scat.XQ5.resize(species, mat.NCOMP, NXS_MAX, "XQ5");
   scat.XQ6.resize(species, mat.NCOMP, NXS_MAX, "XQ6");
   for (int s = 1; s <= species; ++s) {
-    for (int i = 1; i <= mat.NCOMP; ++i) read_pair_file(mat, s, i, scat);
+    for (int i = 1; i <= mat.NCOMP; ++i) read_pair_file(mat, s, i, scat, ws);
   }
   for (int s = 1; s <= species; ++s) {
     for (int i = 1; i <= mat.NCOMP; ++i) {

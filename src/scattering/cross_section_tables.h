@@ -13,13 +13,10 @@ class Workspace;
 // Reads the SRIM table of every moving species (SRIM mode only) and the
 // cross-section file of every pair (s, i).
 // The pair files are the ones named in scat.SLFILE, found where
-// scat.SLPATH says (by their names when it is not filled); the SRIM files
-// are found in the run folder of `ws`.
+// scat.SLPATH says (by their names in the run folder of `ws` when it is not
+// filled); the SRIM files are found in the run folder.
 void STOPTAB_SETUP(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, const Workspace& ws,
                    RunFiles& files, Console& console);
-// In the current directory.
-void STOPTAB_SETUP(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, RunFiles& files,
-                   Console& console);
 
 // Interpolates the tables onto EGRID(k), k = 1..NMAX: the stopping tables in
 // SRIM mode, the pair tables in both modes.

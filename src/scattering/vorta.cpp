@@ -317,11 +317,6 @@ std::string cross_section_key(const RUNOPT& opt, const PairConstants& pc, double
   return key;
 }
 
-void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, OutputTextFile& inform, Console& console,
-           unsigned threads) {
-  VORTA(opt, mat, scat, Workspace{}, inform, console, threads, nullptr);
-}
-
 void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, const Workspace& ws, OutputTextFile& inform,
            Console& console, unsigned threads, const CancelToken* cancel) {
   if (threads == 0) threads = usable_cores();

@@ -184,9 +184,6 @@ std::string cross_section_record(const CrossSectionRow& row);
 //    removed, its older version stays.
 void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, const Workspace& ws, OutputTextFile& inform,
            Console& console, unsigned threads = 0, const CancelToken* cancel = nullptr);
-// In the current directory.
-void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, OutputTextFile& inform, Console& console,
-           unsigned threads = 0);
 
 // Every parameter that decides the content of a pair's file, one line each:
 // the key of its folder in a table cache.

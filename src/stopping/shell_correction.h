@@ -37,7 +37,6 @@ namespace orba {
 class DiagnosticsChannel {
  public:
   DiagnosticsChannel() = default;
-  explicit DiagnosticsChannel(std::string file_name) : file_name_(file_name), path_(std::move(file_name)) {}
   // The file `file_name`, found at `path` (in the run folder).
   DiagnosticsChannel(std::string file_name, std::string path)
       : file_name_(std::move(file_name)), path_(std::move(path)) {}

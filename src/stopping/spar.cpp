@@ -210,10 +210,6 @@ std::string spar_key(const MATERIAL& mat, int s, int NMAX) {
   return key;
 }
 
-void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Console& console) {
-  DEDXSPAR(opt, mat, stop, Workspace{}, console);
-}
-
 void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, const Workspace& ws, Console& console,
               const CancelToken* cancel) {
   if (opt.DEDX_MODE == StoppingSource::SRIM) return;

@@ -98,8 +98,6 @@ SparStopping spar_stopping(const SparTarget& t, const SparSpecies& sp, double E,
 // name and locked against other runs while they are written.
 void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, const Workspace& ws, Console& console,
               const CancelToken* cancel = nullptr);
-// In the current directory.
-void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, Console& console);
 
 // Every parameter that decides the content of the table file of species s
 // on NMAX grid points: the key of its folder in a table cache.

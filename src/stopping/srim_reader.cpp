@@ -431,11 +431,6 @@ double SNUC_REDUCED(double Z1, double Z2, double M1, double M2, double E) {
 }
 
 SrimTable DEDX_ZIEGLER_READ(int s, InputTextFile& in, double rho_in, const RUNOPT& opt, const MATERIAL& mat,
-                            RunFiles& files, Console& console) {
-  return DEDX_ZIEGLER_READ(s, in, rho_in, opt, mat, Workspace{}, files, console);
-}
-
-SrimTable DEDX_ZIEGLER_READ(int s, InputTextFile& in, double rho_in, const RUNOPT& opt, const MATERIAL& mat,
                             const Workspace& ws, RunFiles& files, Console& console) {
   // The species.
   const double Z = mat.Zs(s);

@@ -31,9 +31,7 @@ struct SrimTable {
 // another isotope is rescaled and its block appended to "renorm.sto"
 // (files.renorm, opened on the first rescaling of the run). Every problem of
 // the file stops the run; a density that differs from rho_in only warns.
-SrimTable DEDX_ZIEGLER_READ(int s, InputTextFile& in, double rho_in, const RUNOPT& opt, const MATERIAL& mat,
-                            RunFiles& files, Console& console);
-// renorm.sto in the run folder of `ws`.
+// renorm.sto is in the run folder of `ws`.
 SrimTable DEDX_ZIEGLER_READ(int s, InputTextFile& in, double rho_in, const RUNOPT& opt, const MATERIAL& mat,
                             const Workspace& ws, RunFiles& files, Console& console);
 

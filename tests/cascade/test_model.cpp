@@ -26,12 +26,12 @@
 #include "report/run_header.h"
 #include "stopping/energy_grid.h"
 #include "support/iron_carbon_target.h"
-#include "support/temp_run.h"
+#include "support/temp_folder.h"
 
 namespace orba {
 namespace {
 
-using testing::TempDir;
+using testing::TempFolder;
 
 // A run set up to the start of the energy loop.
 struct Prepared {
@@ -41,10 +41,12 @@ struct Prepared {
   std::unique_ptr<orba::Run> run = std::make_unique<orba::Run>(console);
 };
 
-std::unique_ptr<Prepared> prepare(const std::string& input) {
+// In the run folder `dir`.
+std::unique_ptr<Prepared> prepare(const TempFolder& dir, const std::string& input) {
   auto p = std::make_unique<Prepared>();
   orba::Run& r = *p->run;
-  TempDir::write("input", input);
+  dir.write("input", input);
+  r.ws = dir.ws();
   START_UP("input", r);
   return p;
 }
@@ -52,12 +54,12 @@ std::unique_ptr<Prepared> prepare(const std::string& input) {
 class History : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new TempDir;
+    dir_ = new TempFolder;
     // The iron table of the bundled example fits this target: it is reused,
     // not built again in the process of every test.
     std::filesystem::copy_file(std::filesystem::path(ORBA_SOURCE_DIR) / "examples/default/golden/2655_2655.0",
-                               "2655_2655.0");
-    iron_ = prepare("0 0.1 0.05 1\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.1 20\n").release();
+                               *dir_ / "2655_2655.0");
+    iron_ = prepare(*dir_, "0 0.1 0.05 1\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.1 20\n").release();
   }
   static void TearDownTestSuite() {
     delete iron_;
@@ -69,17 +71,22 @@ class History : public ::testing::Test {
   static std::string run_fresh(orba::Run& r, int histories) {
     r.rand = Rand();
     r.en.NHIST[1] = histories;
-    r.files.events.open("events");
+    open_in_folder(r.files.events, "events");
     ENERGY_SETUP(r.en.T0[1], r.mat, r.stop, r.res, r.store);
     run_histories(1, r);
     r.files.events.close();
-    return TempDir::read("events");
+    return dir_->read("events");
   }
 
-  static TempDir* dir_;
+  // The file `name` of the test folder, named so in messages.
+  static void open_in_folder(OutputTextFile& file, const std::string& name) {
+    ASSERT_TRUE(file.open((*dir_ / name).string(), name)) << name << ": " << file.open_error();
+  }
+
+  static TempFolder* dir_;
   static Prepared* iron_;
 };
-TempDir* History::dir_ = nullptr;
+TempFolder* History::dir_ = nullptr;
 Prepared* History::iron_ = nullptr;
 
 long long total_pairs(const RESULTS& res) {
@@ -175,7 +182,7 @@ TEST_F(History, CascadeIsFollowedLastInFirstOut) {
 TEST_F(History, AtomThatCannotDisplaceStopsAtOnce) {
   orba::Run& r = iron();
   ENERGY_SETUP(0.1, r.mat, r.stop, r.res, r.store);
-  r.files.events.open("events1");
+  open_in_folder(r.files.events, "events1");
   HistoryLog log(r.files.events, r.console);
   HistoryContext h{r.opt, r.mat, r.stop, r.scat, r.steps, r.res, r.res, r.store, r.rand, r.LASTID, log};
   MOVER m;
@@ -193,7 +200,7 @@ TEST_F(History, AtomThatCannotDisplaceStopsAtOnce) {
   EXPECT_EQ(r.rand.draws(), draws);
   EXPECT_EQ(m.E, 30e-6);
   EXPECT_EQ(m.r.z, 1e-6);
-  EXPECT_EQ(TempDir::read("events1"),
+  EXPECT_EQ(dir_->read("events1"),
             "s  1    7                  3.000D-05    0.000D+00  0.000D+00  1.000D-06     2  stops\n");
 }
 
@@ -428,7 +435,7 @@ TEST_F(History, HistoryLoopAllocatesNothing) {
   run->scat = r.scat;
   run->steps = r.steps;
   run->opt.ieveprint = 1;
-  run->files.events.open("events-alloc");
+  open_in_folder(run->files.events, "events-alloc");
   run->en.NHIST[1] = 2;
   ENERGY_SETUP(run->en.T0[1], run->mat, run->stop, run->res, run->store);
   run_histories(1, *run);  // first use of the record buffers

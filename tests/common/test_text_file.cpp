@@ -11,19 +11,19 @@
 #include "common/checksum.h"
 #include "common/fatal.h"
 #include "support/fatal_stop.h"
-#include "support/temp_run.h"
+#include "support/temp_folder.h"
 
 namespace orba {
 namespace {
 
 using testing::stop_of;
-using testing::TempDir;
+using testing::TempFolder;
 
-// A file name that stands for a full disk: a link to /dev/full, which takes
-// no byte and answers every write with "No space left on device".
-bool full_disk_at(const std::string& name) {
+// A file that stands for a full disk: a link to /dev/full, which takes no
+// byte and answers every write with "No space left on device".
+bool full_disk_at(const std::filesystem::path& path) {
   if (!std::filesystem::exists("/dev/full")) return false;
-  std::filesystem::create_symlink("/dev/full", name);
+  std::filesystem::create_symlink("/dev/full", path);
   return true;
 }
 
@@ -37,10 +37,10 @@ TEST(OutputTextFile, AFullDiskStopsTheRunNamingTheFileAndTheReason) {
     std::size_t bytes;
   };
   for (const Case& c : {Case{"short, at the close", 100}, Case{"long, in the write", 1 << 20}}) {
-    TempDir dir;
-    if (!full_disk_at("output.001")) GTEST_SKIP() << "no /dev/full";
+    TempFolder dir;
+    if (!full_disk_at(dir / "output.001")) GTEST_SKIP() << "no /dev/full";
     OutputTextFile f;
-    ASSERT_TRUE(f.open("output.001"));
+    ASSERT_TRUE(f.open((dir / "output.001").string(), "output.001"));
     const FatalStop stop = stop_of(
         [&] {
           f.write(std::string(c.bytes, 'x'));
@@ -65,52 +65,53 @@ TEST(OutputTextFile, AScratchFileIsNamedByWhatItHolds) {
 }
 
 TEST(OutputTextFile, AStagedFileTakesItsNameOnlyWhenClosed) {
-  TempDir dir;
-  TempDir::write("table", "older table\n");
+  TempFolder dir;
+  const std::string table = (dir / "table").string();
+  dir.write("table", "older table\n");
   {
     OutputTextFile f;
-    ASSERT_TRUE(f.open_staged("table"));
+    ASSERT_TRUE(f.open_staged(table, "table"));
     f.write("new table\n");
-    EXPECT_TRUE(TempDir::exists("table.part"));
-    EXPECT_EQ(TempDir::read("table"), "older table\n");
+    EXPECT_TRUE(dir.exists("table.part"));
+    EXPECT_EQ(dir.read("table"), "older table\n");
     f.close();
     EXPECT_EQ(f.written().size(), 10U);
   }
-  EXPECT_EQ(TempDir::read("table"), "new table\n");
-  EXPECT_FALSE(TempDir::exists("table.part"));
+  EXPECT_EQ(dir.read("table"), "new table\n");
+  EXPECT_FALSE(dir.exists("table.part"));
 
   // Left unclosed (a stop elsewhere): the part goes, the table stays.
   {
     OutputTextFile f;
-    ASSERT_TRUE(f.open_staged("table"));
+    ASSERT_TRUE(f.open_staged(table, "table"));
     f.write("cut");
   }
-  EXPECT_EQ(TempDir::read("table"), "new table\n");
-  EXPECT_FALSE(TempDir::exists("table.part"));
+  EXPECT_EQ(dir.read("table"), "new table\n");
+  EXPECT_FALSE(dir.exists("table.part"));
 }
 
 TEST(OutputTextFile, AStagedFileThatCannotBeWrittenLeavesNothingUnderItsName) {
-  TempDir dir;
-  if (!full_disk_at("table.part")) GTEST_SKIP() << "no /dev/full";
+  TempFolder dir;
+  if (!full_disk_at(dir / "table.part")) GTEST_SKIP() << "no /dev/full";
   OutputTextFile f;
-  ASSERT_TRUE(f.open_staged("table"));
+  ASSERT_TRUE(f.open_staged((dir / "table").string(), "table"));
   const FatalStop stop = stop_of([&] {
     f.write(std::string(5000, 'x'));
     f.close();
   });
   EXPECT_EQ(stop.lines, std::vector<std::string>{" File table cannot be written: " + k_full});
   EXPECT_EQ(stop.prompt, PROMPT_ANY_KEY);
-  EXPECT_FALSE(TempDir::exists("table"));
-  EXPECT_FALSE(std::filesystem::is_symlink("table.part"));
+  EXPECT_FALSE(dir.exists("table"));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "table.part"));
 }
 
 TEST(OutputTextFile, AFileThatCannotBeCreatedGivesTheReason) {
-  TempDir dir;
-  std::filesystem::create_directory("folder");
+  TempFolder dir;
+  std::filesystem::create_directory(dir / "folder");
   OutputTextFile f;
-  EXPECT_FALSE(f.open("folder"));
+  EXPECT_FALSE(f.open((dir / "folder").string()));
   EXPECT_EQ(f.open_error(), "Is a directory");
-  EXPECT_FALSE(f.open_staged("no-such-folder/table"));
+  EXPECT_FALSE(f.open_staged((dir / "no-such-folder/table").string()));
   EXPECT_EQ(f.open_error(), "No such file or directory");
 }
 
@@ -148,21 +149,22 @@ TEST(Cksum, TheValuesOfThePosixUtility) {
 }
 
 TEST(ChecksumFile, SaysWhetherATableIsAsItWasWritten) {
-  TempDir dir;
+  TempFolder dir;
+  const std::string t0 = (dir / "t.0").string();
   const std::string table = " 0.10000E-05  0.0000      1234.5\n 0.11000E-05  0.0000      1301.7\n";
   OutputTextFile f;
-  ASSERT_TRUE(f.open_staged("t.0"));
+  ASSERT_TRUE(f.open_staged(t0, "t.0"));
   f.write(table);
   const Cksum sum = f.written();
   f.close();
-  EXPECT_EQ(check_checksum_file("t.0"), ChecksumCheck::absent);
-  write_checksum_file("t.0", sum);
-  EXPECT_FALSE(TempDir::exists("t.0.sum.part"));
+  EXPECT_EQ(check_checksum_file(t0, "t.0"), ChecksumCheck::absent);
+  write_checksum_file(t0, "t.0", sum);
+  EXPECT_FALSE(dir.exists("t.0.sum.part"));
   Cksum on_disk;
   std::string error;
-  ASSERT_TRUE(cksum_of_file("t.0", on_disk, error));
-  EXPECT_EQ(TempDir::read("t.0.sum"), cksum_line(on_disk, "t.0"));
-  EXPECT_EQ(check_checksum_file("t.0"), ChecksumCheck::matches);
+  ASSERT_TRUE(cksum_of_file(t0, on_disk, error));
+  EXPECT_EQ(dir.read("t.0.sum"), cksum_line(on_disk, "t.0"));
+  EXPECT_EQ(check_checksum_file(t0, "t.0"), ChecksumCheck::matches);
 
   struct Case {
     const char* what;
@@ -171,18 +173,18 @@ TEST(ChecksumFile, SaysWhetherATableIsAsItWasWritten) {
   std::string digit = table;
   digit[digit.size() - 3] = '8';
   const Case cases[] = {
-      {"a digit changed", digit, TempDir::read("t.0.sum")},
-      {"a row lost", table.substr(0, table.find('\n') + 1), TempDir::read("t.0.sum")},
+      {"a digit changed", digit, dir.read("t.0.sum")},
+      {"a row lost", table.substr(0, table.find('\n') + 1), dir.read("t.0.sum")},
       {"an empty checksum file", table, ""},
       {"another table's checksum file", table, cksum_line(on_disk, "u.0")},
   };
   for (const Case& c : cases) {
-    TempDir::write("t.0", c.table);
-    TempDir::write("t.0.sum", c.sum);
-    EXPECT_EQ(check_checksum_file("t.0"), ChecksumCheck::differs) << c.what;
+    dir.write("t.0", c.table);
+    dir.write("t.0.sum", c.sum);
+    EXPECT_EQ(check_checksum_file(t0, "t.0"), ChecksumCheck::differs) << c.what;
   }
-  std::filesystem::remove("t.0");
-  EXPECT_EQ(check_checksum_file("t.0"), ChecksumCheck::differs) << "the table gone";
+  std::filesystem::remove(t0);
+  EXPECT_EQ(check_checksum_file(t0, "t.0"), ChecksumCheck::differs) << "the table gone";
 }
 
 }  // namespace

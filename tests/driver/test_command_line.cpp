@@ -8,12 +8,12 @@
 #include <sstream>
 
 #include "common/cores.h"
-#include "support/temp_run.h"
+#include "support/temp_folder.h"
 
 namespace orba {
 namespace {
 
-using testing::TempDir;
+using testing::TempFolder;
 
 TEST(CommandLine, OptionsAndTheInputFile) {
   struct Case {
@@ -65,11 +65,18 @@ TEST(CommandLine, OptionsAndTheInputFile) {
 }
 
 // Each refusal gives its reason and the usage on the error stream, exit
-// status 2, and leaves the folder as it was: not even inform.txt is made.
+// status 2, and leaves the run folder as it was: not even inform.txt is made.
+// Each command line but those that refuse the folder itself names the
+// folder first (-C), so that a run that was not refused would write there.
 TEST(CommandLine, RefusalsNameTheValueAndWhatIsAllowed) {
+  TempFolder dir;
+  dir.write("input", "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.1 1\n");
+  const std::string folder = dir.path().string();
+  const std::string no_such = (dir / "no-such-folder").string(), input = (dir / "input").string();
   struct Case {
     std::vector<std::string> args;
     std::string reason;
+    bool in_folder = true;   // -C FOLDER before the arguments
   };
   const Case cases[] = {
       {{"-j", "x"}, "-j 'x': the number of threads must be an integer from 0 to 1024"},
@@ -89,24 +96,24 @@ TEST(CommandLine, RefusalsNameTheValueAndWhatIsAllowed) {
       {{"-C"}, "option -C needs a value"},
       {{"--tables"}, "option --tables needs a value"},
       {{"--tables="}, "option --tables needs a folder, not an empty text"},
-      {{"-C", "no-such-folder"}, "-C 'no-such-folder': there is no such folder"},
-      {{"-C", "input"}, "-C 'input': it is not a folder"},
+      {{"-C", no_such}, "-C '" + no_such + "': there is no such folder", false},
+      {{"-C", input}, "-C '" + input + "': it is not a folder", false},
   };
-  TempDir dir;
-  TempDir::write("input", "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.1 1\n");
   for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    if (c.in_folder) args.insert(args.begin(), {"-C", folder});
     std::string shown;
-    for (const std::string& a : c.args) shown += "[" + a + "]";
+    for (const std::string& a : args) shown += "[" + a + "]";
     std::ostringstream out, err;
     std::istringstream in;
-    EXPECT_EQ(orba_main(c.args, out, err, in), 2) << shown;
+    EXPECT_EQ(orba_main(args, out, err, in), 2) << shown;
     const std::string e = err.str();
     EXPECT_EQ(e.rfind("orba: " + c.reason, 0), 0U) << shown << "\n" << e;
     EXPECT_EQ(e.substr(e.find('\n') + 1), usage_text()) << shown;
     EXPECT_EQ(out.str(), "") << shown;
   }
   std::size_t files = 0;
-  for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator(".")) ++files;
+  for ([[maybe_unused]] const auto& f : std::filesystem::directory_iterator(dir.path())) ++files;
   EXPECT_EQ(files, 1U);  // the input alone
 }
 

@@ -22,27 +22,27 @@
 #include "stopping/energy_grid.h"
 #include "support/fatal_stop.h"
 #include "support/iron_carbon_target.h"
-#include "support/temp_run.h"
+#include "support/temp_folder.h"
 
 namespace orba {
 namespace {
 
 using testing::stop_of;
-using testing::TempDir;
+using testing::TempFolder;
 
-// A run in the current folder with cross-section tables of the source tree
-// in place, so that none is built.
-std::string run_with_tables(const std::string& input, const RunMode& mode) {
-  TempDir::write("input", input);
+// A run in `dir` with cross-section tables of the source tree in place, so
+// that none is built.
+std::string run_with_tables(const TempFolder& dir, const std::string& input, const RunMode& mode) {
+  dir.write("input", input);
   for (const char* t : {"examples/default/golden/2655_2655.0", "tests/data/tables/11_2655.0"}) {
-    std::filesystem::copy_file(std::filesystem::path(ORBA_SOURCE_DIR) / t, std::filesystem::path(t).filename(),
+    std::filesystem::copy_file(std::filesystem::path(ORBA_SOURCE_DIR) / t, dir / std::filesystem::path(t).filename(),
                                std::filesystem::copy_options::overwrite_existing);
   }
   std::ostringstream out;
   std::istringstream in;
   Console console(out, in);
-  EXPECT_EQ(run_program("input", mode, console), 0) << out.str();
-  return TempDir::read("output.001");
+  EXPECT_EQ(run_program("input", mode, console, RunContext{dir.ws()}), 0) << out.str();
+  return dir.read("output.001");
 }
 
 struct Quantity {
@@ -72,9 +72,9 @@ TEST(ParallelMode, AgreesWithTheClassicModeWithinTheErrors) {
       {"H on Fe, 1 MeV", "0\n1 1.008\n7.874 1\n26 55.845 1 40\n\n1 3000\n"},
   };
   for (const Case& c : cases) {
-    TempDir dir;
-    const std::string classic = run_with_tables(c.input, RunMode{});
-    const std::string parallel = run_with_tables(c.input, RunMode{true, 2, 1});
+    TempFolder dir;
+    const std::string classic = run_with_tables(dir, c.input, RunMode{});
+    const std::string parallel = run_with_tables(dir, c.input, RunMode{true, 2, 1});
     for (int n : {2, 4}) {
       const Quantity a = quantity(classic, n), b = quantity(parallel, n);
       const double sa = a.value * a.error / 100.0, sb = b.value * b.error / 100.0;
@@ -88,13 +88,13 @@ TEST(ParallelMode, AgreesWithTheClassicModeWithinTheErrors) {
 
 TEST(ParallelMode, AnotherSeedGivesOtherNumbers) {
   const char* input = "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.01 20\n";
-  TempDir dir;
-  run_with_tables(input, RunMode{true, 2, 1});
-  const std::string seed1 = TempDir::read("output.002");
-  run_with_tables(input, RunMode{true, 2, 2});
-  EXPECT_NE(TempDir::read("output.002"), seed1);
-  run_with_tables(input, RunMode{true, 3, 1});
-  EXPECT_EQ(TempDir::read("output.002"), seed1);
+  TempFolder dir;
+  run_with_tables(dir, input, RunMode{true, 2, 1});
+  const std::string seed1 = dir.read("output.002");
+  run_with_tables(dir, input, RunMode{true, 2, 2});
+  EXPECT_NE(dir.read("output.002"), seed1);
+  run_with_tables(dir, input, RunMode{true, 3, 1});
+  EXPECT_EQ(dir.read("output.002"), seed1);
 }
 
 // An iron ion in a target whose second component cannot be displaced by it:
@@ -141,19 +141,19 @@ class FailingHistory : public ::testing::Test {
     r.en.T0[1] = 0.05;
     r.en.NHIST[1] = 40;
     r.en.COSZ0[1] = 1.0;
-    r.files.events.open("events");
+    r.files.events.open((dir_ / "events").string(), "events");
     r.steps = step_points(r.opt, r.mat, r.stop, r.scat);
     ENERGY_SETUP(r.en.T0[1], r.mat, r.stop, r.res, r.store);
     Outcome o;
     o.stop = stop_of([&] { run_histories(1, r); }, "run_histories, where a history must stop the run").lines;
     r.files.events.close();
-    o.events = TempDir::read("events");
+    o.events = dir_.read("events");
     for (int k = 1; k <= NBIN; ++k) o.pairs += r.res.NFP[k];
     o.sq_pairs = r.res.SQNFP[NBIN];
     o.collisions = r.res.NTPKA;
     return o;
   }
-  TempDir dir_;
+  TempFolder dir_;
 };
 
 TEST_F(FailingHistory, StopsTheRunAlikeOnAnyNumberOfThreads) {

@@ -10,12 +10,12 @@
 #include "common/console.h"
 #include "common/run.h"
 #include "driver/run_driver.h"
-#include "support/temp_run.h"
+#include "support/temp_folder.h"
 
 namespace orba {
 namespace {
 
-using testing::TempDir;
+using testing::TempFolder;
 using Json = nlohmann::json;
 
 // Iron ions in iron at 10 and 20 keV; the table of the source tree is put in
@@ -24,17 +24,17 @@ const char* const k_two_energies = "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.0
 // The second energy stops the run when its histories are to start.
 const char* const k_stop_at_second = "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.01 20\n5000.0001 5\n";
 
-int run_in_folder(const char* input, const RunMode& mode = {}) {
+int run_in_folder(const TempFolder& dir, const char* input, const RunMode& mode = {}) {
   std::filesystem::copy_file(std::filesystem::path(ORBA_SOURCE_DIR) / "examples/default/golden/2655_2655.0",
-                             "2655_2655.0");
-  TempDir::write("input", input);
+                             dir / "2655_2655.0");
+  dir.write("input", input);
   std::ostringstream out;
   std::istringstream in;
   Console console(out, in);
-  return run_program("input", mode, console);
+  return run_program("input", mode, console, RunContext{dir.ws()});
 }
 
-Json results() { return Json::parse(TempDir::read("results.json")); }
+Json results(const TempFolder& dir) { return Json::parse(dir.read("results.json")); }
 
 TEST(ResultsFile, AFinishedRunIsCompleteWithEveryEnergyAndItsMode) {
   struct Case {
@@ -43,9 +43,9 @@ TEST(ResultsFile, AFinishedRunIsCompleteWithEveryEnergyAndItsMode) {
   };
   for (const Case& c : {Case{RunMode{}, "classic"}, Case{RunMode{true, 2, 7}, "parallel"}}) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    ASSERT_EQ(run_in_folder(k_two_energies, c.mode), 0);
-    const Json doc = results();
+    TempFolder dir;
+    ASSERT_EQ(run_in_folder(dir, k_two_energies, c.mode), 0);
+    const Json doc = results(dir);
     EXPECT_EQ(doc["schema_version"], 1);
     EXPECT_TRUE(doc["complete"].get<bool>());
     EXPECT_EQ(doc["mode"]["name"], c.name);
@@ -56,26 +56,26 @@ TEST(ResultsFile, AFinishedRunIsCompleteWithEveryEnergyAndItsMode) {
     EXPECT_EQ(doc["energies"][0]["E0_MeV"], 0.01);
     EXPECT_EQ(doc["energies"][1]["histories"], 10);
     EXPECT_EQ(doc["input"]["target"]["components"][0]["Z"], 26.0);
-    EXPECT_FALSE(TempDir::exists("results.json.part"));
+    EXPECT_FALSE(dir.exists("results.json.part"));
   }
 }
 
 TEST(ResultsFile, ARunThatStopsLeavesItsFinishedEnergiesMarkedIncomplete) {
-  TempDir dir;
-  ASSERT_EQ(run_in_folder(k_stop_at_second), 1);
-  const Json doc = results();
+  TempFolder dir;
+  ASSERT_EQ(run_in_folder(dir, k_stop_at_second), 1);
+  const Json doc = results(dir);
   EXPECT_FALSE(doc["complete"].get<bool>());
   ASSERT_EQ(doc["energies"].size(), 1u);
   EXPECT_EQ(doc["energies"][0]["histories"], 20);
-  EXPECT_FALSE(TempDir::exists("results.json.part"));
+  EXPECT_FALSE(dir.exists("results.json.part"));
 }
 
 TEST(ResultsFile, AFileOfAnEarlierRunIsReplacedAtTheStart) {
-  TempDir dir;
-  TempDir::write("results.json", "{\"schema\": \"orba-results\", \"complete\": true, \"energies\": [1, 2, 3]}");
+  TempFolder dir;
+  dir.write("results.json", "{\"schema\": \"orba-results\", \"complete\": true, \"energies\": [1, 2, 3]}");
   // The first energy stops the run: only the head of this run is on disk.
-  ASSERT_EQ(run_in_folder("0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n5000.0001 5\n"), 1);
-  const Json doc = results();
+  ASSERT_EQ(run_in_folder(dir, "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n5000.0001 5\n"), 1);
+  const Json doc = results(dir);
   EXPECT_FALSE(doc["complete"].get<bool>());
   EXPECT_TRUE(doc["energies"].empty());
   EXPECT_EQ(doc["input"]["projectile"]["Z"], 26.0);

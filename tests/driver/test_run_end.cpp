@@ -22,7 +22,7 @@
 namespace orba {
 namespace {
 
-using testing::TempDir;
+using testing::TempFolder;
 
 // Iron ions at 10 keV in iron, SPAR stopping; the cross-section table of the
 // source tree is put in place, so that none is built.
@@ -30,18 +30,18 @@ const char* const k_iron = "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.01 20\n";
 // The same with the events file (ieveprint 1) and more histories.
 const char* const k_iron_events = "0 0.1 0.05 1\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.01 60\n";
 
-void put_table() {
+void put_table(const TempFolder& dir) {
   std::filesystem::copy_file(std::filesystem::path(ORBA_SOURCE_DIR) / "examples/default/golden/2655_2655.0",
-                             "2655_2655.0");
+                             dir / "2655_2655.0");
 }
 
-// The program on `input` in the current folder.
-testing::ProgramResult run_program_on(const char* input, const RunMode& mode = {}) {
-  TempDir::write("input", input);
+// The program on `input` in `dir`.
+testing::ProgramResult run_program_on(const TempFolder& dir, const char* input, const RunMode& mode = {}) {
+  dir.write("input", input);
   std::ostringstream out;
   std::istringstream in;
   Console console(out, in);
-  const int status = run_program("input", mode, console);
+  const int status = run_program("input", mode, console, RunContext{dir.ws()});
   return {status, out.str()};
 }
 
@@ -62,10 +62,10 @@ TEST(RunEnd, AFileThatCannotBeWrittenStopsTheRun) {
       {"results.json.part", k_iron},
   };
   for (const Case& c : cases) {
-    TempDir dir;
-    put_table();
-    std::filesystem::create_symlink("/dev/full", c.file);
-    const testing::ProgramResult r = run_program_on(c.input);
+    TempFolder dir;
+    put_table(dir);
+    std::filesystem::create_symlink("/dev/full", dir / c.file);
+    const testing::ProgramResult r = run_program_on(dir, c.input);
     EXPECT_EQ(r.status, 1) << c.file;
     // A file written under a temporary name is named by the name it is to take.
     std::string named = c.file;
@@ -81,17 +81,17 @@ TEST(RunEnd, AFileThatCannotBeWrittenStopsTheRun) {
 // in the classic mode, before the energy's report.
 TEST(RunEnd, AFailedWriteInTheMergeOfTheParallelModeStopsTheRun) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  TempDir dir;
-  put_table();
-  std::filesystem::create_symlink("/dev/full", "events");
-  const testing::ProgramResult r = run_program_on(k_iron_events, RunMode{true, 2, 1});
+  TempFolder dir;
+  put_table(dir);
+  std::filesystem::create_symlink("/dev/full", dir / "events");
+  const testing::ProgramResult r = run_program_on(dir, k_iron_events, RunMode{true, 2, 1});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.console.find(" File events cannot be written" + k_full), std::string::npos) << r.console;
   // The stop came while the histories were merged, before the report of the
   // energy and the closing line: the head of the events file (under 3 kB)
   // fits in the file's buffer, the records of the histories (about 10 kB
   // each) do not.
-  const std::string report = TempDir::read("output.001");
+  const std::string report = dir.read("output.001");
   EXPECT_EQ(report.find("Primary energy"), std::string::npos);
   EXPECT_EQ(report.find("e*n*d"), std::string::npos);
 }
@@ -152,7 +152,8 @@ class FullAfter : public std::streambuf {
 };
 
 // Standard output that cannot take the console text: the program says so on
-// standard error and ends with status 1, after a help text as after a run.
+// standard error and ends with status 1, after a help text as after a run
+// (orba -C FOLDER ...).
 TEST(RunEnd, StandardOutputThatFailsEndsWithStatusOne) {
   const std::string message =
       "orba: standard output cannot be written: the console text of the program is lost or incomplete\n";
@@ -173,14 +174,16 @@ TEST(RunEnd, StandardOutputThatFailsEndsWithStatusOne) {
       {"a stop, full at once", {"no-such-input"}, 0, 1},
   };
   for (const Case& c : cases) {
-    TempDir dir;
-    put_table();
-    TempDir::write("input", k_iron);
+    TempFolder dir;
+    put_table(dir);
+    dir.write("input", k_iron);
+    std::vector<std::string> args = {"-C", dir.path().string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
     FullAfter buffer(c.room);
     std::ostream out(&buffer);
     std::ostringstream err;
     std::istringstream in;
-    EXPECT_EQ(orba_main(c.args, out, err, in), c.status) << c.what;
+    EXPECT_EQ(orba_main(args, out, err, in), c.status) << c.what;
     EXPECT_EQ(err.str(), c.room == all ? "" : message) << c.what;
     if (c.room != all) {
       EXPECT_EQ(buffer.text().size(), c.room) << c.what;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/run.h"
 #include "driver/run_driver.h"
 
 #include "support/temp_run.h"
@@ -16,7 +17,7 @@ namespace orba {
 namespace {
 
 using testing::run_on;
-using testing::TempDir;
+using testing::TempFolder;
 
 const std::string ANY_KEY = "                       press any key...";
 const std::string ENTER = "                       press <Enter>...";
@@ -172,10 +173,10 @@ std::vector<ErrorCase> error_cases() {
 TEST(InputErrors, EachStopsWithItsMessagePromptAndStatusOne) {
   for (const ErrorCase& c : error_cases()) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::copy_file(std::filesystem::path(ORBA_SOURCE_DIR) / "examples/default/golden/2655_2655.0",
-                               "2655_2655.0");
-    const testing::ProgramResult r = run_on(c.input.empty() ? nullptr : c.input.c_str());
+                               dir / "2655_2655.0");
+    const testing::ProgramResult r = run_on(dir, c.input.empty() ? nullptr : c.input.c_str());
     EXPECT_EQ(r.status, 1);
     if (c.tail) {
       ASSERT_GE(r.console.size(), c.console.size());
@@ -268,75 +269,76 @@ TEST(InputErrors, NonsenseIsRefusedWhenItsLineIsRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
-    TempDir::write("fe.txt", "a stopping table\n");
-    const testing::ProgramResult r = run_on(c.input.c_str());
+    TempFolder dir;
+    dir.write("fe.txt", "a stopping table\n");
+    const testing::ProgramResult r = run_on(dir, c.input.c_str());
     EXPECT_EQ(r.status, 1);
     std::vector<std::string> expected = c.message;
     expected.push_back(ANY_KEY);
     EXPECT_EQ(r.console.substr(r.console.find(c.message[0].substr(0, 10))), lines(expected));
-    EXPECT_EQ(TempDir::read("input"), c.input);
-    EXPECT_EQ(TempDir::read("fe.txt"), "a stopping table\n");
+    EXPECT_EQ(dir.read("input"), c.input);
+    EXPECT_EQ(dir.read("fe.txt"), "a stopping table\n");
     for (const char* report : {"output.001", "output.002", "output.003", "2655_2655.0", "26055.sto"}) {
-      EXPECT_FALSE(TempDir::exists(report)) << report;
+      EXPECT_FALSE(dir.exists(report)) << report;
     }
   }
 }
 
 // Words may be separated by tabs; a comment may run past the last column.
 TEST(InputErrors, TabsAndLongCommentsAreRead) {
-  TempDir dir;
+  TempFolder dir;
   std::filesystem::copy_file(std::filesystem::path(ORBA_SOURCE_DIR) / "examples/default/golden/2655_2655.0",
-                             "2655_2655.0");
+                             dir / "2655_2655.0");
   const std::string input = "0\t0.1\n26\t55.845\n7.874 1\n26 55.845\t1 40 ! " + std::string(600, 'c') +
                             "\n\n1e-5 3\n-0.01 1\n";
-  const testing::ProgramResult r = run_on(input.c_str());
+  const testing::ProgramResult r = run_on(dir, input.c_str());
   EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_NE(TempDir::read("inform.txt").find("File 2655_2655.0 exists already! Check: OK"), std::string::npos);
+  EXPECT_NE(dir.read("inform.txt").find("File 2655_2655.0 exists already! Check: OK"), std::string::npos);
 }
 
 // A SRIM stopping file that is not there is found before any table is built.
 TEST(InputErrors, MissingStoppingFileBeforeTheTables) {
-  TempDir dir;
-  TempDir::write("fe.txt", "a stopping table\n");
+  TempFolder dir;
+  dir.write("fe.txt", "a stopping table\n");
   const testing::ProgramResult r =
-      run_on(lines({"0", "26 55.85 fe.txt", "7.874 1", "26 55.85 1 40\tgone.txt", "", "10"}).c_str());
+      run_on(dir, lines({"0", "26 55.85 fe.txt", "7.874 1", "26 55.85 1 40\tgone.txt", "", "10"}).c_str());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, lines({" Wait a bit...",
                               " E R R O R  in INPUT file: the SRIM stopping file \"gone.txt\" named on line 4 "
                               "(component 1) cannot be read: No such file or directory.",
                               ANY_KEY}));
-  EXPECT_FALSE(TempDir::exists("2655_2655.0"));
+  EXPECT_FALSE(dir.exists("2655_2655.0"));
 }
 
 // A file that cannot be read is not called absent, and one that never ends
 // is not read until the memory runs out.
 TEST(InputErrors, UnreadableAndEndlessInputs) {
-  TempDir dir;
-  std::filesystem::create_directory("folder");
+  TempFolder dir;
+  std::filesystem::create_directory(dir / "folder");
   std::ostringstream out;
   std::istringstream in("\n");
   Console console(out, in);
-  EXPECT_EQ(run_program("folder", console), 1);
+  const RunContext context{dir.ws()};
+  EXPECT_EQ(run_program("folder", RunMode{}, console, context), 1);
   EXPECT_EQ(out.str(), lines({" The input file \"folder\" cannot be read: Is a directory.", ANY_KEY}));
   out.str("");
-  if (TempDir::exists("/dev/zero")) {
-    EXPECT_EQ(run_program("/dev/zero", console), 1);
+  if (std::filesystem::exists("/dev/zero")) {
+    EXPECT_EQ(run_program("/dev/zero", RunMode{}, console, context), 1);
     EXPECT_EQ(out.str(), lines({" The input file \"/dev/zero\" cannot be read: it is larger than 64 MiB.", ANY_KEY}));
   }
 }
 
 TEST(InputErrors, EndOfKeyboardInputCountsAsEnter) {
-  TempDir dir;
-  const testing::ProgramResult r = run_on(input_with(2, "26").c_str(), "");
+  TempFolder dir;
+  const testing::ProgramResult r = run_on(dir, input_with(2, "26").c_str(), "");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, check("badr", "  90004"));
 }
 
 TEST(InputErrors, LogWrittenBeforeTheStopStays) {
-  TempDir dir;
-  run_on(input_with(1, "2").c_str());
-  const std::string inform = TempDir::read("inform.txt");
+  TempFolder dir;
+  run_on(dir, input_with(1, "2").c_str());
+  const std::string inform = dir.read("inform.txt");
   EXPECT_NE(inform.find("       IDSDT = 2\n"), std::string::npos) << inform;
 }
 

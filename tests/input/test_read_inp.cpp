@@ -9,12 +9,12 @@
 
 #include "common/run.h"
 #include "common/sp.h"
-#include "support/temp_run.h"
+#include "support/temp_folder.h"
 
 namespace orba {
 namespace {
 
-using testing::TempDir;
+using testing::TempFolder;
 
 // Reads `input` in a fresh folder; the files are closed afterwards so that
 // the test can read them.
@@ -26,22 +26,22 @@ struct ReadResult {
 class ReadInp : public ::testing::Test {
  protected:
   ReadResult read(const std::string& input) {
-    TempDir::write("input", input);
+    dir_.write("input", input);
     ReadResult r;
     r.run = std::make_unique<orba::Run>(console_);
-    READ_INP("input", r.run->opt, r.run->mat, r.run->en, r.run->files, console_);
+    READ_INP(dir_.ws(), "input", r.run->opt, r.run->mat, r.run->en, r.run->files, console_);
     r.run->files.inform.close();
     r.run->files.table2.close();
     r.run->files.table3.close();
     r.console = out_.str();
-    r.inform = TempDir::read("inform.txt");
-    r.table2 = TempDir::read(r.run->opt.OUTNAME2);
-    r.table3 = TempDir::read(r.run->opt.OUTNAME3);
+    r.inform = dir_.read("inform.txt");
+    r.table2 = dir_.read(r.run->opt.OUTNAME2);
+    r.table3 = dir_.read(r.run->opt.OUTNAME3);
     out_.str("");
     return r;
   }
 
-  TempDir dir_;
+  TempFolder dir_;
   std::ostringstream out_;
   std::istringstream in_;
   Console console_{out_, in_};

@@ -19,12 +19,12 @@
 #include "driver/mpi_messages.h"
 #include "engine/parallel_histories.h"
 #include "driver/run_driver.h"
-#include "support/temp_run.h"
+#include "support/temp_folder.h"
 
 namespace orba {
 namespace {
 
-using testing::TempDir;
+using testing::TempFolder;
 
 // Two records of the same type hold the same bits.
 template <class T>
@@ -32,22 +32,24 @@ bool same_bits(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-// A run started on an input, with the tables of the source tree in place.
+// A run started on an input in the run folder `dir`, with the tables of the
+// source tree in place.
 struct StartedRun {
   std::ostringstream out;
   std::istringstream in;
   Console console{out, in};
   std::unique_ptr<orba::Run> run;
 
-  StartedRun(const std::string& input, const std::vector<const char*>& tables, int events) {
+  StartedRun(const TempFolder& dir, const std::string& input, const std::vector<const char*>& tables, int events) {
     std::string text = input;
     if (events != 0) text.replace(0, 1, "0 0.1 0.05 1");
-    TempDir::write("input", text);
+    dir.write("input", text);
     for (const char* t : tables) {
-      std::filesystem::copy_file(std::filesystem::path(ORBA_SOURCE_DIR) / t, std::filesystem::path(t).filename(),
+      std::filesystem::copy_file(std::filesystem::path(ORBA_SOURCE_DIR) / t, dir / std::filesystem::path(t).filename(),
                                  std::filesystem::copy_options::overwrite_existing);
     }
     run = std::make_unique<orba::Run>(console, RunMode{true, 1, 20261230});
+    run->ws = dir.ws();
     START_UP("input", *run);
   }
 };
@@ -85,8 +87,8 @@ TEST(MpiMessages, StartUpRecordsRunTheSameHistories) {
         "examples/compound-sic/golden/612_1428.0", "examples/compound-sic/golden/612_612.0"}},
   };
   for (const Case& c : cases) {
-    TempDir dir;
-    StartedRun original(c.input, c.tables, 1);
+    TempFolder dir;
+    StartedRun original(dir, c.input, c.tables, 1);
     const std::string bytes = pack_start_up(*original.run);
 
     std::ostringstream out;
@@ -109,8 +111,9 @@ TEST(MpiMessages, StartUpRecordsRunTheSameHistories) {
 }
 
 TEST(MpiMessages, AStartUpMessageCutShortIsAnError) {
-  TempDir dir;
-  StartedRun original("0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n-0.02 6\n", {"examples/default/golden/2655_2655.0"}, 0);
+  TempFolder dir;
+  StartedRun original(dir, "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n-0.02 6\n",
+                      {"examples/default/golden/2655_2655.0"}, 0);
   const std::string bytes = pack_start_up(*original.run);
   std::ostringstream out;
   std::istringstream in;
@@ -126,8 +129,8 @@ TEST(MpiMessages, AStartUpMessageCutShortIsAnError) {
 // A finished history unpacked on rank 0 adds the same bits to the sums as
 // the history itself, and writes the same records and notes.
 TEST(MpiMessages, AHistoryMergesAlikeFromItsBytes) {
-  TempDir dir;
-  StartedRun s("0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n-0.05 8\n", {"examples/default/golden/2655_2655.0"}, 1);
+  TempFolder dir;
+  StartedRun s(dir, "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n-0.05 8\n", {"examples/default/golden/2655_2655.0"}, 1);
   orba::Run& run = *s.run;
   ENERGY_SETUP(run.en.T0[1], run.mat, run.stop, run.res, run.store);
   run.worker_stores.resize(1);

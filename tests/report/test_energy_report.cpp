@@ -7,12 +7,12 @@
 #include "common/run.h"
 #include "damage/damage_functions.h"
 #include "damage/material_setup.h"
-#include "support/temp_run.h"
+#include "support/temp_folder.h"
 
 namespace orba {
 namespace {
 
-using testing::TempDir;
+using testing::TempFolder;
 
 // Iron in iron with hand-made tables; the report goes to output.001.
 class Report : public ::testing::Test {
@@ -41,9 +41,9 @@ class Report : public ::testing::Test {
     res->DTHIN = 1e-6;
     for (int j = 1; j <= NDEPTH; ++j) res->ZBIN[j] = (j - 1) * 1e-6;
     for (int k = 1; k <= NBIN; ++k) res->EBIN[k] = (k - 0.5) * E0 / 200;
-    files.main_out.open("output.001");
-    files.table2.open("output.002");
-    files.table3.open("output.003");
+    files.main_out.open((dir / "output.001").string(), "output.001");
+    files.table2.open((dir / "output.002").string(), "output.002");
+    files.table3.open((dir / "output.003").string(), "output.003");
   }
   std::string report(int NHH) {
     EnergyReportWriter writer;
@@ -51,10 +51,10 @@ class Report : public ::testing::Test {
     files.main_out.close();
     files.table2.close();
     files.table3.close();
-    return TempDir::read("output.001");
+    return dir.read("output.001");
   }
   const double E0 = 0.1;
-  TempDir dir;
+  TempFolder dir;
   RUNOPT opt;
   MATERIAL mat;
   STOPTAB stop;
@@ -100,7 +100,7 @@ TEST_F(Report, JointModesSayOnceThatThereAreNoProfiles) {
   ENERGY_REPORT(E0, 2, opt, mat, stop, scat, *res, files, writer);
   ENERGY_REPORT(E0, 2, opt, mat, stop, scat, *res, files, writer);
   files.main_out.close();
-  const std::string r = TempDir::read("output.001");
+  const std::string r = dir.read("output.001");
   const std::string notice = "\n (no damage profiles for BCA+arc-dpa calculations)\n";
   ASSERT_NE(r.find(notice), std::string::npos);
   EXPECT_EQ(r.find(notice, r.find(notice) + 1), std::string::npos);
@@ -137,8 +137,8 @@ TEST_F(Report, FirstDepthBinIsPlottedAsZeroButCounted) {
 TEST_F(Report, TableRowsOfASingleElement) {
   res->NFP[150] = 1400;
   report(2);
-  const std::string t2 = TempDir::read("output.002");
-  const std::string t3 = TempDir::read("output.003");
+  const std::string t2 = dir.read("output.002");
+  const std::string t3 = dir.read("output.003");
   double last = 0.0;
   const double nrt = NRT_COMPONENT(mat, 1, 1, E0, last);
   char row3[128];

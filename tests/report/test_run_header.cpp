@@ -13,29 +13,29 @@
 #include "damage/material_setup.h"
 #include "input/read_inp.h"
 #include "support/fatal_stop.h"
-#include "support/temp_run.h"
+#include "support/temp_folder.h"
 
 namespace orba {
 namespace {
 
 using testing::stop_of;
-using testing::TempDir;
+using testing::TempFolder;
 
 class RunHeader : public ::testing::Test {
  protected:
   // Reads the input and runs the header; the files are closed afterwards.
   orba::Run& setup(const std::string& input) {
-    TempDir::write("input", input);
+    dir_.write("input", input);
     run_ = std::make_unique<orba::Run>(console_);
-    READ_INP("input", run_->opt, run_->mat, run_->en, run_->files, console_);
-    RUN_HEADER(run_->opt, run_->mat, run_->en, run_->files, console_);
+    READ_INP(dir_.ws(), "input", run_->opt, run_->mat, run_->en, run_->files, console_);
+    RUN_HEADER(dir_.ws(), run_->opt, run_->mat, run_->en, run_->files, console_);
     run_->files.main_out.close();
     run_->files.inform.close();
     run_->files.events.close();
     return *run_;
   }
 
-  TempDir dir_;
+  TempFolder dir_;
   std::ostringstream out_;
   std::istringstream in_;
   Console console_{out_, in_};
@@ -54,7 +54,7 @@ TEST_F(RunHeader, MassesDensityAndSharesFromTheTables) {
   EXPECT_EQ(r.mat.c[1], 1.0);
   EXPECT_EQ(r.mat.Zeff, 26.0);
   EXPECT_DOUBLE_EQ(r.mat.n0, 6.022e23 * 7.874 / 55.845);
-  EXPECT_NE(TempDir::read("output.001").find(" 26   55.84   100.00     40.0\n"), std::string::npos);
+  EXPECT_NE(dir_.read("output.001").find(" 26   55.84   100.00     40.0\n"), std::string::npos);
 
   orba::Run& c = setup("0\n1.0004 0\n3.2 2\n6 12 2 25\n8 0 6 28\n\n1\n");
   EXPECT_EQ(c.mat.Z1, 1.0);
@@ -86,7 +86,7 @@ TEST_F(RunHeader, MissingTableValuesStopTheRun) {
   // With SRIM stopping no mean ionisation energy is needed.
   orba::Run& r = setup("0\n26 55.85 a\n7.874 2\n26 55.85 1 40 b\n93 237 1 40 c\n\n1\n");
   EXPECT_EQ(r.mat.NCOMP, 2);
-  EXPECT_NE(TempDir::read("output.001").find("\n Stopping power: Ziegler, SRIM\n"), std::string::npos);
+  EXPECT_NE(dir_.read("output.001").find("\n Stopping power: Ziegler, SRIM\n"), std::string::npos);
 }
 
 TEST_F(RunHeader, SharesThatDoNotAddUpToAPositiveNumberStop) {
@@ -179,7 +179,7 @@ TEST_F(RunHeader, UnrealisticCriticalEnergyIsReportedAndKept) {
   const std::string console = out_.str();
   EXPECT_NE(console.find(std::string(70, '*') + "\n*         Energy Tcrit = "), std::string::npos) << console;
   EXPECT_NE(console.find(" keV is not realistic           *\n"), std::string::npos) << console;
-  const std::string report = TempDir::read("output.001");
+  const std::string report = dir_.read("output.001");
   EXPECT_NE(report.find(" MD results are used below eMD energy (Ecrit) =******* keV (from input)\n"),
             std::string::npos)
       << report;

@@ -13,12 +13,12 @@
 #include "common/sp.h"
 #include "stopping/energy_grid.h"
 #include "support/fatal_stop.h"
-#include "support/temp_run.h"
+#include "support/temp_folder.h"
 
 namespace orba {
 namespace {
 
-using testing::TempDir;
+using testing::TempFolder;
 
 // A pair file in the layout of the cross-section files: line 1 with the
 // pair, seven comment lines, then rows E, c2..c6 with c_j = j * E.
@@ -37,7 +37,8 @@ std::string pair_file(double Z1, double A1, double Z2, double A2, int rows, doub
 
 class StopTables : public ::testing::Test {
  protected:
-  // Iron on iron, one component, SPAR mode; pair files as given.
+  // Iron on iron, one component, SPAR mode; pair files as given, by their
+  // names in the run folder dir_.
   void setup(int ncomp = 1) {
     run_ = std::make_unique<orba::Run>(console_);
     MATERIAL& m = run_->mat;
@@ -55,7 +56,7 @@ class StopTables : public ::testing::Test {
     }
   }
   void read() {
-    STOPTAB_SETUP(run_->opt, run_->mat, run_->stop, run_->scat, run_->files, console_);
+    STOPTAB_SETUP(run_->opt, run_->mat, run_->stop, run_->scat, dir_.ws(), run_->files, console_);
   }
   // The lines of the stop that reading must end in; its prompt goes to prompt_.
   std::vector<std::string> stop_lines(std::source_location where = std::source_location::current()) {
@@ -64,7 +65,7 @@ class StopTables : public ::testing::Test {
     return stop.lines;
   }
 
-  TempDir dir_;
+  TempFolder dir_;
   std::ostringstream out_;
   std::istringstream in_;
   Console console_{out_, in_};
@@ -74,8 +75,8 @@ class StopTables : public ::testing::Test {
 
 TEST_F(StopTables, PairTablesStartWithZeroAndLoseTheFirstFourteenRows) {
   setup();
-  TempDir::write("pair11", pair_file(26, 55.85, 26, 55.85, 60, 5200));
-  TempDir::write("pair21", pair_file(26, 55.85, 26, 55.85, 60, 5200));
+  dir_.write("pair11", pair_file(26, 55.85, 26, 55.85, 60, 5200));
+  dir_.write("pair21", pair_file(26, 55.85, 26, 55.85, 60, 5200));
   read();
   const SCATTAB& t = run_->scat;
   EXPECT_EQ(t.NXS(1, 1), 60 - 14 + 1);
@@ -108,8 +109,8 @@ TEST_F(StopTables, PairTablesStartWithZeroAndLoseTheFirstFourteenRows) {
 
 TEST_F(StopTables, ShortFileHoldsOnlyTheZeroEntry) {
   setup();
-  TempDir::write("pair11", pair_file(26, 55.85, 26, 55.85, 14, 5200));
-  TempDir::write("pair21", pair_file(26, 55.85, 26, 55.85, 14, 5200));
+  dir_.write("pair11", pair_file(26, 55.85, 26, 55.85, 14, 5200));
+  dir_.write("pair21", pair_file(26, 55.85, 26, 55.85, 14, 5200));
   read();
   EXPECT_EQ(run_->scat.NXS(1, 1), 1);
 }
@@ -122,8 +123,8 @@ TEST_F(StopTables, HeaderMassesWithinOnePass) {
   for (const Case& c : {Case{54.9, 56.9, true}, Case{56.0, 54.5, true}, Case{57.2, 55.85, false},
                         Case{55.85, 53.9, false}}) {
     setup();
-    TempDir::write("pair11", pair_file(26, c.A1, 26, c.A2, 30, 5200));
-    TempDir::write("pair21", pair_file(26, 55.85, 26, 55.85, 30, 5200));
+    dir_.write("pair11", pair_file(26, c.A1, 26, c.A2, 30, 5200));
+    dir_.write("pair21", pair_file(26, 55.85, 26, 55.85, 30, 5200));
     if (c.ok) {
       EXPECT_NO_THROW(read()) << c.A1 << " " << c.A2;
       continue;
@@ -146,8 +147,8 @@ TEST_F(StopTables, Failures) {
                               "+          26          55  interactions !"}));
   EXPECT_EQ(prompt_, "                       press any key...");
 
-  TempDir::write("pair11", pair_file(26, 55.85, 26, 55.85, 40, 5200));
-  TempDir::write("pair21", pair_file(26, 55.85, 26, 55.85, 41, 5200));
+  dir_.write("pair11", pair_file(26, 55.85, 26, 55.85, 40, 5200));
+  dir_.write("pair21", pair_file(26, 55.85, 26, 55.85, 41, 5200));
   const std::vector<std::string> differ = {"",
                                            "",
                                            std::string(30, ' ') + "E  R  R  O  R",
@@ -162,8 +163,8 @@ TEST_F(StopTables, Failures) {
   EXPECT_EQ(stop_lines(), differ);
   EXPECT_EQ(prompt_, "                                     press any key...");
 
-  TempDir::write("pair21", pair_file(26, 55.85, 26, 55.85, 1715, 5200));
-  TempDir::write("pair11", pair_file(26, 55.85, 26, 55.85, 1715, 5200));
+  dir_.write("pair21", pair_file(26, 55.85, 26, 55.85, 1715, 5200));
+  dir_.write("pair11", pair_file(26, 55.85, 26, 55.85, 1715, 5200));
   EXPECT_EQ(stop_lines(), (std::vector<std::string>{"         ???   Dime", " ERROR !!!          number=   1701"}));
 }
 
@@ -177,7 +178,7 @@ TEST_F(StopTables, MissingSrimFile) {
                                                         std::string(60, ' '),
                                                     "", ""}));
   EXPECT_EQ(prompt_, "                                     press any key...");
-  TempDir::write("h_in_fe.srim", "");  // empty counts as absent
+  dir_.write("h_in_fe.srim", "");  // empty counts as absent
   EXPECT_EQ(stop_lines().size(), 11U);
 }
 

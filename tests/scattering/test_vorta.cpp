@@ -19,12 +19,12 @@
 #include "input/read_inp.h"
 #include "scattering/scattering_function.h"
 #include "support/fatal_stop.h"
-#include "support/temp_run.h"
+#include "support/temp_folder.h"
 
 namespace orba {
 namespace {
 
-using testing::TempDir;
+using testing::TempFolder;
 
 // ---------------------------------------------------------------------------
 // Set-ups: an iron target (one component) and a silicon carbide target.
@@ -449,18 +449,19 @@ struct VortaRun {
   SCATTAB scat;
 };
 
-VortaRun run_vorta(const RUNOPT& opt, const MATERIAL& mat, unsigned threads = 0) {
+// VORTA in the run folder `dir`, with its log inform.txt there.
+VortaRun run_vorta(const TempFolder& dir, const RUNOPT& opt, const MATERIAL& mat, unsigned threads = 0) {
   VortaRun r;
   std::ostringstream out;
   std::istringstream in;
   Console console(out, in);
   {
     OutputTextFile inform;
-    inform.open("inform.txt");
-    VORTA(opt, mat, r.scat, inform, console, threads);
+    inform.open((dir / "inform.txt").string(), "inform.txt");
+    VORTA(opt, mat, r.scat, dir.ws(), inform, console, threads);
   }
   r.console = out.str();
-  r.inform = TempDir::read("inform.txt");
+  r.inform = dir.read("inform.txt");
   return r;
 }
 
@@ -471,10 +472,10 @@ int count_of(const std::string& text, const std::string& what) {
 }
 
 TEST(VortaFiles, SelfIonsInIronGiveOneFullTable) {
-  TempDir dir;
+  TempFolder dir;
   const RUNOPT opt = options(10);
   const MATERIAL mat = iron(26.0, 55.85);
-  const VortaRun r = run_vorta(opt, mat);
+  const VortaRun r = run_vorta(dir, opt, mat);
 
   // The ion and the iron recoil share one file: the second pair finds the
   // table the first wrote and reuses it.
@@ -485,7 +486,7 @@ TEST(VortaFiles, SelfIonsInIronGiveOneFullTable) {
   EXPECT_EQ(r.inform, "  File 2655_2655.10 exists already! Check: OK\n");
   EXPECT_EQ(count_of(r.console, " INTERACTION "), 1);
 
-  const std::vector<std::string> lines = lines_of(TempDir::read("2655_2655.10"));
+  const std::vector<std::string> lines = lines_of(dir.read("2655_2655.10"));
   ASSERT_EQ(lines.size(), 8u + 853u);
   EXPECT_EQ(lines[0],
             "  26.0  55.9       26.0  55.8    Z1, A1 + Z2,A2  for Zeff,Aeff=  26.0  55.8      (7 lines:comments)");
@@ -514,16 +515,16 @@ TEST(VortaFiles, SelfIonsInIronGiveOneFullTable) {
 }
 
 TEST(VortaFiles, LoopsOverMoversAndComponents) {
-  TempDir dir;
+  TempFolder dir;
   const RUNOPT opt = options(0, 1e-4);
-  const VortaRun r = run_vorta(opt, silicon_carbide(), 2);
+  const VortaRun r = run_vorta(dir, opt, silicon_carbide(), 2);
   ASSERT_EQ(r.scat.SLFILE.rows(), 3);
   ASSERT_EQ(r.scat.SLFILE.cols(), 2);
   const char* names[3][2] = {{"11_1428.0", "11_612.0"}, {"1428_1428.0", "1428_612.0"}, {"612_1428.0", "612_612.0"}};
   for (int i = 1; i <= 3; ++i) {
     for (int c = 1; c <= 2; ++c) {
       EXPECT_EQ(r.scat.SLFILE(i, c), names[i - 1][c - 1]);
-      const std::vector<std::string> lines = lines_of(TempDir::read(names[i - 1][c - 1]));
+      const std::vector<std::string> lines = lines_of(dir.read(names[i - 1][c - 1]));
       ASSERT_GT(lines.size(), 8u);
       // Line 1 names the pair in the order mover, target.
       double v[4];
@@ -547,10 +548,10 @@ TEST(VortaFiles, ScreenProgressAndTheSameBytesWithAnyNumberOfThreads) {
   const MATERIAL mat = iron(1.0, 1.008);
   std::string files[2], console[2];
   for (unsigned t : {1u, 3u}) {
-    TempDir dir;
-    const VortaRun r = run_vorta(opt, mat, t);
+    TempFolder dir;
+    const VortaRun r = run_vorta(dir, opt, mat, t);
     const int n = t == 1 ? 0 : 1;
-    files[n] = TempDir::read("11_2655.1") + TempDir::read("2655_2655.1");
+    files[n] = dir.read("11_2655.1") + dir.read("2655_2655.1");
     console[n] = r.console;
   }
   EXPECT_EQ(files[0], files[1]);
@@ -590,26 +591,26 @@ class VortaReuse : public ::testing::Test {
   // inside the range.
   RUNOPT opt = options(10, 0.01);
   MATERIAL mat = iron(1.0, 1.008);
-  TempDir dir;
+  TempFolder dir;
   const std::string ion = "11_2655.10", recoil = "2655_2655.10";
   std::string ion_file, recoil_file, ion_sum;
 
   void SetUp() override {
-    run_vorta(opt, mat);
-    ion_file = TempDir::read(ion);
-    recoil_file = TempDir::read(recoil);
-    ion_sum = TempDir::read(ion + ".sum");
+    run_vorta(dir, opt, mat);
+    ion_file = dir.read(ion);
+    recoil_file = dir.read(recoil);
+    ion_sum = dir.read(ion + ".sum");
     without_checksum_files();
   }
   void without_checksum_files() {
-    for (const std::string& n : {ion, recoil}) std::filesystem::remove(n + ".sum");
+    for (const std::string& n : {ion, recoil}) std::filesystem::remove(dir / (n + ".sum"));
   }
   // The file as the set-up `m` writes it from nothing.
   std::string fresh(const std::string& name, const MATERIAL& m) {
-    std::remove(name.c_str());
-    std::remove((name + ".sum").c_str());
-    run_vorta(opt, m);
-    return TempDir::read(name);
+    std::remove((dir / name).c_str());
+    std::remove((dir / (name + ".sum")).c_str());
+    run_vorta(dir, opt, m);
+    return dir.read(name);
   }
 };
 
@@ -624,16 +625,16 @@ TEST_F(VortaReuse, CompleteMatchingFilesAreKept) {
     return p;
   }();
   tampered[row5 + 20] = '7';
-  TempDir::write(ion, tampered);
+  dir.write(ion, tampered);
 
-  const VortaRun r = run_vorta(opt, mat);
+  const VortaRun r = run_vorta(dir, opt, mat);
   EXPECT_EQ(r.inform,
             "  File 11_2655.10 exists already! Check: OK\n"
             "  File 2655_2655.10 exists already! Check: OK\n");
   EXPECT_EQ(r.console, "");
-  EXPECT_EQ(TempDir::read(ion), tampered);
-  EXPECT_EQ(TempDir::read(recoil), recoil_file);
-  EXPECT_FALSE(TempDir::exists(ion + ".sum"));
+  EXPECT_EQ(dir.read(ion), tampered);
+  EXPECT_EQ(dir.read(recoil), recoil_file);
+  EXPECT_FALSE(dir.exists(ion + ".sum"));
   EXPECT_EQ(r.scat.SLFILE(1, 1), ion);
   EXPECT_EQ(r.scat.SLFILE(2, 1), recoil);
 }
@@ -648,10 +649,10 @@ TEST_F(VortaReuse, FilesCutShortAreWrittenAnew) {
     std::size_t p = 0;
     for (std::size_t l = 0; l < c.keep_lines; ++l) p = ion_file.find('\n', p) + 1;
     cut = ion_file.substr(0, p);
-    TempDir::write(ion, cut);
+    dir.write(ion, cut);
     without_checksum_files();
-    const VortaRun r = run_vorta(opt, mat);
-    EXPECT_EQ(TempDir::read(ion), ion_file) << c.what;
+    const VortaRun r = run_vorta(dir, opt, mat);
+    EXPECT_EQ(dir.read(ion), ion_file) << c.what;
     EXPECT_EQ(r.inform,
               "  File 11_2655.10 ends below Tlim: it is written anew\n"
               "  File 2655_2655.10 exists already! Check: OK\n")
@@ -671,10 +672,10 @@ TEST_F(VortaReuse, FilesOfAnotherEdOrDensityAreWrittenAnew) {
     other.n0 = mat.n0 * c.n0_factor;
     // Files of this set-up stand in the folder; the run with the other one
     // must not take them.
-    TempDir::write(ion, ion_file);
-    TempDir::write(recoil, recoil_file);
+    dir.write(ion, ion_file);
+    dir.write(recoil, recoil_file);
     without_checksum_files();
-    const VortaRun r = run_vorta(opt, other);
+    const VortaRun r = run_vorta(dir, opt, other);
     const std::vector<std::string> notes = lines_of(r.inform);
     ASSERT_EQ(notes.size(), 2u) << c.what;
     for (int n = 0; n < 2; ++n) {
@@ -688,9 +689,9 @@ TEST_F(VortaReuse, FilesOfAnotherEdOrDensityAreWrittenAnew) {
     EXPECT_EQ(count_of(r.console, " INTERACTION "), 2) << c.what;
     // What stands now is reused by a second run of that set-up, and it is
     // what that set-up writes from nothing.
-    const std::string rewritten = TempDir::read(ion);
+    const std::string rewritten = dir.read(ion);
     EXPECT_NE(rewritten, ion_file) << c.what;
-    const VortaRun again = run_vorta(opt, other);
+    const VortaRun again = run_vorta(dir, opt, other);
     EXPECT_EQ(count_of(again.inform, "exists already! Check: OK"), 2) << c.what;
     EXPECT_EQ(fresh(ion, other), rewritten) << c.what;
   }
@@ -701,11 +702,11 @@ TEST_F(VortaReuse, FilesOfAnotherEffectiveMediumAreWrittenAnew) {
   MATERIAL other = mat;
   other.Zeff = 24.5;
   other.Aeff = 52.6;
-  const VortaRun r = run_vorta(opt, other);
+  const VortaRun r = run_vorta(dir, opt, other);
   EXPECT_EQ(r.inform,
             "  File 11_2655.10 was made for another pair or effective medium (line 1 differs): it is written anew\n"
             "  File 2655_2655.10 was made for another pair or effective medium (line 1 differs): it is written anew\n");
-  EXPECT_EQ(lines_of(TempDir::read(ion))[0],
+  EXPECT_EQ(lines_of(dir.read(ion))[0],
             "   1.0   1.0       26.0  55.8    Z1, A1 + Z2,A2  for Zeff,Aeff=  24.5  52.6      (7 lines:comments)");
 }
 
@@ -714,10 +715,10 @@ TEST_F(VortaReuse, FilesOfAnotherEffectiveMediumAreWrittenAnew) {
 class VortaChecksum : public VortaReuse {
  protected:
   void SetUp() override {
-    run_vorta(opt, mat);
-    ion_file = TempDir::read(ion);
-    recoil_file = TempDir::read(recoil);
-    ion_sum = TempDir::read(ion + ".sum");
+    run_vorta(dir, opt, mat);
+    ion_file = dir.read(ion);
+    recoil_file = dir.read(recoil);
+    ion_sum = dir.read(ion + ".sum");
   }
   // The file with one digit changed in its row `row` (0 is the first data row).
   std::string with_digit_changed(std::size_t row) const {
@@ -735,13 +736,13 @@ TEST_F(VortaChecksum, EveryFileWrittenHasItsChecksumFile) {
   for (const std::string& n : {ion, recoil}) {
     Cksum sum;
     std::string error;
-    ASSERT_TRUE(cksum_of_file(n, sum, error)) << n;
-    EXPECT_EQ(TempDir::read(n + ".sum"), cksum_line(sum, n));
-    EXPECT_FALSE(TempDir::exists(n + ".part"));
-    EXPECT_FALSE(TempDir::exists(n + ".sum.part"));
+    ASSERT_TRUE(cksum_of_file((dir / n).string(), sum, error)) << n;
+    EXPECT_EQ(dir.read(n + ".sum"), cksum_line(sum, n));
+    EXPECT_FALSE(dir.exists(n + ".part"));
+    EXPECT_FALSE(dir.exists(n + ".sum.part"));
   }
   // And such a file is reused as it stands.
-  const VortaRun r = run_vorta(opt, mat);
+  const VortaRun r = run_vorta(dir, opt, mat);
   EXPECT_EQ(r.inform,
             "  File 11_2655.10 exists already! Check: OK\n"
             "  File 2655_2655.10 exists already! Check: OK\n");
@@ -753,35 +754,35 @@ TEST_F(VortaChecksum, AFileChangedInAMiddleRowIsWrittenAnew) {
   ASSERT_GT(rows, 10U);
   const std::string tampered = with_digit_changed(rows / 2);
   ASSERT_NE(tampered, ion_file);
-  TempDir::write(ion, tampered);
+  dir.write(ion, tampered);
 
-  const VortaRun r = run_vorta(opt, mat);
+  const VortaRun r = run_vorta(dir, opt, mat);
   EXPECT_EQ(r.inform,
             "  File 11_2655.10 does not match its checksum file 11_2655.10.sum: it is written anew\n"
             "  File 2655_2655.10 exists already! Check: OK\n");
   EXPECT_EQ(count_of(r.console, " INTERACTION "), 1);
-  EXPECT_EQ(TempDir::read(ion), ion_file);
-  EXPECT_EQ(TempDir::read(ion + ".sum"), ion_sum);
-  EXPECT_EQ(TempDir::read(recoil), recoil_file);
+  EXPECT_EQ(dir.read(ion), ion_file);
+  EXPECT_EQ(dir.read(ion + ".sum"), ion_sum);
+  EXPECT_EQ(dir.read(recoil), recoil_file);
 }
 
 TEST_F(VortaChecksum, AFileThatCannotBeWrittenLeavesNoTableUnderItsName) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   for (const std::string& n : {ion, recoil}) {
-    std::filesystem::remove(n);
-    std::filesystem::remove(n + ".sum");
+    std::filesystem::remove(dir / n);
+    std::filesystem::remove(dir / (n + ".sum"));
   }
-  std::filesystem::create_symlink("/dev/full", ion + ".part");  // a full disk
+  std::filesystem::create_symlink("/dev/full", dir / (ion + ".part"));  // a full disk
   const std::vector<std::string> stop =
-      testing::stop_of([&] { run_vorta(opt, mat); }, "run_vorta on a full disk").lines;
+      testing::stop_of([&] { run_vorta(dir, opt, mat); }, "run_vorta on a full disk").lines;
   EXPECT_EQ(stop, std::vector<std::string>{" File 11_2655.10 cannot be written: No space left on device"});
-  EXPECT_FALSE(TempDir::exists(ion));
-  EXPECT_FALSE(TempDir::exists(ion + ".sum"));
-  EXPECT_FALSE(std::filesystem::is_symlink(ion + ".part"));
+  EXPECT_FALSE(dir.exists(ion));
+  EXPECT_FALSE(dir.exists(ion + ".sum"));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / (ion + ".part")));
   // The next run builds it.
-  const VortaRun r = run_vorta(opt, mat);
-  EXPECT_EQ(TempDir::read(ion), ion_file);
-  EXPECT_EQ(TempDir::read(ion + ".sum"), ion_sum);
+  const VortaRun r = run_vorta(dir, opt, mat);
+  EXPECT_EQ(dir.read(ion), ion_file);
+  EXPECT_EQ(dir.read(ion + ".sum"), ion_sum);
 }
 
 }  // namespace

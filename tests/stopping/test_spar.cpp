@@ -20,13 +20,13 @@
 #include "stopping/shell_correction.h"
 #include "stopping/stopping_tables.h"
 #include "support/fatal_stop.h"
-#include "support/temp_run.h"
+#include "support/temp_folder.h"
 
 namespace orba {
 namespace {
 
 using orba::testing::stop_of;
-using orba::testing::TempDir;
+using orba::testing::TempFolder;
 
 struct Component {
   int Z;
@@ -279,7 +279,7 @@ TEST(SparLowBranch, NeverBelowTheFloorValueAndStopsAboveItsRange) {
 
 class SparRun : public ::testing::Test {
  protected:
-  TempDir dir_;
+  TempFolder dir_;
   std::ostringstream out_;
   std::istringstream in_;
   Console console_{out_, in_};
@@ -288,7 +288,7 @@ class SparRun : public ::testing::Test {
 
   void run(const MATERIAL& m, int NMAX = 9699) {
     size_tables(stop_, m.NCOMP, NMAX);
-    DEDXSPAR(opt_, m, stop_, console_);
+    DEDXSPAR(opt_, m, stop_, dir_.ws(), console_);
   }
 };
 
@@ -296,14 +296,14 @@ TEST_F(SparRun, ProtonAndIronAtomInIronTableFiles) {
   MATERIAL m = iron();
   m.n0 = 8.49e22;
   run(m);
-  ASSERT_TRUE(TempDir::exists("1001.sto"));
-  ASSERT_TRUE(TempDir::exists("26055.sto"));
-  EXPECT_FALSE(TempDir::exists(" 1001.sto"));
+  ASSERT_TRUE(dir_.exists("1001.sto"));
+  ASSERT_TRUE(dir_.exists("26055.sto"));
+  EXPECT_FALSE(dir_.exists(" 1001.sto"));
 
   const char* projectile[2] = {" projectile    1.0    1.01       IK =  1", " projectile   26.0   55.85       IK =  2"};
   const char* names[2] = {"1001.sto", "26055.sto"};
   for (int s = 1; s <= 2; ++s) {
-    const std::vector<std::string> l = lines_of(TempDir::read(names[s - 1]));
+    const std::vector<std::string> l = lines_of(dir_.read(names[s - 1]));
     ASSERT_EQ(l.size(), 10u + 9699u) << names[s - 1];
     EXPECT_EQ(l[0], " Stopping power from SPAR (Armstrong, Chandler)");
     EXPECT_EQ(l[1], projectile[s - 1]);
@@ -328,7 +328,7 @@ TEST_F(SparRun, ProtonAndIronAtomInIronTableFiles) {
       EXPECT_NEAR(v[3], stop_.RNG(s, k), 6e-6 * stop_.RNG(s, k)) << k;
     }
   }
-  EXPECT_FALSE(TempDir::exists(SPAR_DIAGNOSTICS_FILE));
+  EXPECT_FALSE(dir_.exists(SPAR_DIAGNOSTICS_FILE));
 }
 
 TEST_F(SparRun, RangeStartsAtZeroAndGrowsAndMatchesSimpsonsRule) {
@@ -373,8 +373,8 @@ TEST_F(SparRun, ACompoundShowsJJ4AndWritesAFilePerSpecies) {
   const MATERIAL m = make_material(1, 1.008, {{26, 55.847, 70}, {24, 51.996, 20}, {28, 58.69, 10}}, 7.9);
   run(m, 200);
   for (const char* name : {"1001.sto", "26055.sto", "24051.sto", "28058.sto"}) {
-    ASSERT_TRUE(TempDir::exists(name)) << name;
-    const std::vector<std::string> l = lines_of(TempDir::read(name));
+    ASSERT_TRUE(dir_.exists(name)) << name;
+    const std::vector<std::string> l = lines_of(dir_.read(name));
     EXPECT_EQ(l[2].substr(l[2].size() - 6), "JJ = 4") << name;
     EXPECT_EQ(l.size(), 210u);
   }
@@ -387,10 +387,10 @@ TEST_F(SparRun, GaseousTargetsAreRefused) {
                                                   "                    Change subr DEDXSPAR  !!"}));
   EXPECT_EQ(stop.prompt, "                        press any key...");
   EXPECT_TRUE(stop.wait);
-  EXPECT_FALSE(TempDir::exists("1001.sto"));
+  EXPECT_FALSE(dir_.exists("1001.sto"));
   // Just above the threshold the target is taken.
   run(make_material(1, 1.008, {{18, 39.948, 1}}, 0.0101), 10);
-  EXPECT_TRUE(TempDir::exists("18039.sto"));
+  EXPECT_TRUE(dir_.exists("18039.sto"));
 }
 
 TEST_F(SparRun, SrimModeReturnsAtOnce) {
@@ -399,7 +399,7 @@ TEST_F(SparRun, SrimModeReturnsAtOnce) {
   run(gas, 100);   // no gas check either
   EXPECT_EQ(stop_.STG(1, 50), 0.0);
   EXPECT_EQ(stop_.RNG(2, 100), 0.0);
-  EXPECT_FALSE(TempDir::exists("1001.sto"));
+  EXPECT_FALSE(dir_.exists("1001.sto"));
 }
 
 TEST(SparFileName, TheNumberWithoutBlanks) {
@@ -531,14 +531,14 @@ TEST_F(SparPstar, PathLengthMatchesTheRangeFromPstarStopping) {
   // the path length of the table.
   for (const PstarElement& el : PSTAR_ELEMENTS) {
     const int col = column(el.column);
-    TempDir dir;
+    TempFolder dir;
     std::ostringstream out;
     std::istringstream in;
     Console console(out, in);
     const MATERIAL m = make_material(1, element_mass(1), {{el.Z, element_mass(el.Z), 1.0}}, el.density);
     STOPTAB stop;
     size_tables(stop, 1, 8001);
-    DEDXSPAR(RUNOPT{}, m, stop, console);
+    DEDXSPAR(RUNOPT{}, m, stop, dir.ws(), console);
     for (int k : {7001, 8001}) {   // 10 and 100 MeV
       const double E = EGRID(k);
       double R = 2.0 * table_.rows[0][0] / table_.rows[0][col];
@@ -625,12 +625,12 @@ TEST_F(SparPstar, ComparisonTablesOfTheDocsAreCurrent) {
 TEST_F(SparRun, UnsizedTablesAreSizedToTheGridPointsInUseAndKept) {
   MATERIAL m = iron();
   m.n0 = 8.49e22;
-  DEDXSPAR(opt_, m, stop_, console_);
+  DEDXSPAR(opt_, m, stop_, dir_.ws(), console_);
   EXPECT_EQ(stop_.NMAX, grid_points_in_use(opt_.Tlim));
   EXPECT_EQ(stop_.NMAX, 9699);
   ASSERT_EQ(stop_.STG.rows(), 2);
   ASSERT_GE(stop_.STG.cols(), 9699);
-  EXPECT_EQ(lines_of(TempDir::read("1001.sto")).size(), 10u + 9699u);
+  EXPECT_EQ(lines_of(dir_.read("1001.sto")).size(), 10u + 9699u);
   const double stg = stop_.STG(2, 9699), sng = stop_.SNG(1, 5000), rng = stop_.RNG(1, 9699);
   EXPECT_GT(stg, 0.0);
   EXPECT_GT(sng, 0.0);

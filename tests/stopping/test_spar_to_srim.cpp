@@ -23,12 +23,12 @@
 #include "stopping/spar.h"
 #include "stopping/srim_reader.h"
 #include "support/fatal_stop.h"
-#include "support/temp_run.h"
+#include "support/temp_folder.h"
 
 namespace orba {
 namespace {
 
-using orba::testing::TempDir;
+using orba::testing::TempFolder;
 namespace sl = orba::srim_layout;
 
 // ------------------------------------------------------------ fields
@@ -135,15 +135,15 @@ struct Reference {
 };
 
 Reference reference(const std::string& input_text) {
-  TempDir dir;
-  TempDir::write("input", input_text);
+  TempFolder dir;
+  dir.write("input", input_text);
   std::ostringstream out;
   std::istringstream in;
   Console console(out, in);
   auto run = std::make_unique<Run>(console);
-  READ_INP("input", run->opt, run->mat, run->en, run->files, console);
+  READ_INP(dir.ws(), "input", run->opt, run->mat, run->en, run->files, console);
   run->opt.DEDX_MODE = StoppingSource::SPAR;
-  RUN_HEADER(run->opt, run->mat, run->en, run->files, console);
+  RUN_HEADER(dir.ws(), run->opt, run->mat, run->en, run->files, console);
   Reference r;
   r.opt = run->opt;
   r.mat = run->mat;
@@ -152,17 +152,18 @@ Reference reference(const std::string& input_text) {
   r.stop.SNG.resize(rows, NMAX);
   r.stop.RNG.resize(rows, NMAX);
   r.stop.NMAX = sl::RowChoice{}.last;
-  DEDXSPAR(run->opt, run->mat, r.stop, console);
+  DEDXSPAR(run->opt, run->mat, r.stop, dir.ws(), console);
   return r;
 }
 
-// Reads a written table back as a run with the SRIM option does.
+// Reads a written table (`name` in the run folder `ws`) back as a run with
+// the SRIM option does.
 struct ReadBack {
   SrimTable table;
   std::string console;
 };
 
-ReadBack read_back(const std::string& path, int s, const Reference& ref) {
+ReadBack read_back(const Workspace& ws, const std::string& name, int s, const Reference& ref) {
   RUNOPT opt = ref.opt;
   opt.DEDX_MODE = StoppingSource::SRIM;
   RunFiles files;
@@ -170,9 +171,9 @@ ReadBack read_back(const std::string& path, int s, const Reference& ref) {
   std::istringstream keys;
   Console console(out, keys);
   InputTextFile in;
-  EXPECT_TRUE(in.open(path)) << path;
+  EXPECT_TRUE(in.open(ws.path(name))) << name;
   ReadBack r;
-  r.table = DEDX_ZIEGLER_READ(s, in, ref.mat.density, opt, ref.mat, files, console);
+  r.table = DEDX_ZIEGLER_READ(s, in, ref.mat.density, opt, ref.mat, ws, files, console);
   r.console = out.str();
   return r;
 }
@@ -208,9 +209,9 @@ const char* HE_IN_FE =
 
 TEST(SparToSrim, TablesReadBackAsTheSparStoppingOfEverySpecies) {
   const Reference ref = reference(HE_IN_FE);
-  TempDir dir;
-  TempDir::write("input", HE_IN_FE);
-  const sl::Conversion c = sl::convert("input", ".", sl::RowChoice{});
+  TempFolder dir;
+  dir.write("input", HE_IN_FE);
+  const sl::Conversion c = sl::convert((dir / "input").string(), dir.path(), sl::RowChoice{});
   ASSERT_EQ(c.tables.size(), 2u);
   EXPECT_EQ(c.diagnostics, "");
   EXPECT_EQ(c.tables[0].path.filename(), "He4_in_Fe.txt");
@@ -219,22 +220,22 @@ TEST(SparToSrim, TablesReadBackAsTheSparStoppingOfEverySpecies) {
 
   // Only the tables and the input are left in the folder.
   std::vector<std::string> left;
-  for (const auto& e : std::filesystem::directory_iterator(".")) left.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"Fe55_in_Fe.txt", "He4_in_Fe.txt", "input"}));
 
   for (int s = 1; s <= 2; ++s) {
     const std::string name = c.tables[static_cast<std::size_t>(s - 1)].path.filename().string();
-    expect_rows_match(read_back(name, s, ref), s, ref, name);
+    expect_rows_match(read_back(dir.ws(), name, s, ref), s, ref, name);
   }
 
   // The iron atom has nuclear stopping at low energy and none on the Bethe
   // branch; the helium ion's path passes 1 micron, 1 mm and 1 cm.
-  const std::string fe = TempDir::read("Fe55_in_Fe.txt");
+  const std::string fe = dir.read("Fe55_in_Fe.txt");
   EXPECT_NE(fe.find(" Ion = Iron [26] , Mass = 55.845 amu\n"), std::string::npos);
   EXPECT_NE(fe.find(" Target Density =  7.874E+00 g/cm3 = "), std::string::npos);
   EXPECT_NE(fe.find(" Stopping Units =  MeV / (mg/cm2)\n"), std::string::npos);
-  const std::string he = TempDir::read("He4_in_Fe.txt");
+  const std::string he = dir.read("He4_in_Fe.txt");
   for (const char* unit : {" A\n", " um\n", " mm\n", " cm\n", " m\n"}) {
     EXPECT_NE(he.find(unit), std::string::npos) << unit;
   }
@@ -251,19 +252,19 @@ TEST(SparToSrim, CompoundTablesTakeTheNamesOfTheInput) {
       "\n"
       "-0.01 5\n";
   const Reference ref = reference(input);
-  TempDir dir;
-  std::filesystem::create_directory("tables");
-  TempDir::write("input", input);
-  const sl::Conversion c = sl::convert("input", "tables", sl::RowChoice{});
+  TempFolder dir;
+  std::filesystem::create_directory(dir / "tables");
+  dir.write("input", input);
+  const sl::Conversion c = sl::convert((dir / "input").string(), dir / "tables", sl::RowChoice{});
   ASSERT_EQ(c.tables.size(), 3u);
   const char* names[] = {"C_ion.srim", "Si_atom.srim", "C_atom.srim"};
   for (int s = 1; s <= 3; ++s) {
     const std::string path = "tables/" + std::string(names[s - 1]);
-    ASSERT_TRUE(TempDir::exists(path)) << path;
-    expect_rows_match(read_back(path, s, ref), s, ref, path);
+    ASSERT_TRUE(dir.exists(path)) << path;
+    expect_rows_match(read_back(dir.ws(), path, s, ref), s, ref, path);
   }
   // Atomic and mass shares of the composition block.
-  const std::string si = TempDir::read("tables/Si_atom.srim");
+  const std::string si = dir.read("tables/Si_atom.srim");
   EXPECT_NE(si.find(" Ion = Silicon [14] , Mass = 28.086 amu\n"), std::string::npos);
   EXPECT_NE(si.find("     Si     14     50.00     70.05\n"), std::string::npos);
   EXPECT_NE(si.find("     C       6     50.00     29.95\n"), std::string::npos);
@@ -280,46 +281,60 @@ TEST(SparToSrim, TheIonAndTheAtomsOfItsElementShareOneFile) {
       "\n"
       "-0.01 5\n";
   const Reference ref = reference(input);
-  TempDir dir;
-  TempDir::write("input", input);
-  const sl::Conversion c = sl::convert("input", ".", sl::RowChoice{});
+  TempFolder dir;
+  dir.write("input", input);
+  const sl::Conversion c = sl::convert((dir / "input").string(), dir.path(), sl::RowChoice{});
   ASSERT_EQ(c.tables.size(), 3u);
   EXPECT_EQ(c.tables[0].path, c.tables[1].path);
   EXPECT_EQ(c.tables[0].path.filename(), "Si28_in_SiC.txt");
   EXPECT_EQ(c.tables[2].path.filename(), "C12_in_SiC.txt");
-  const std::string si = TempDir::read("Si28_in_SiC.txt");
+  const std::string si = dir.read("Si28_in_SiC.txt");
   EXPECT_NE(si.find("species 2 of 3 (atoms of component 1)"), std::string::npos);
   EXPECT_NE(si.find("It serves species 1 (the projectile) as well."), std::string::npos);
   for (int s = 1; s <= 3; ++s) {
     const std::string name = c.tables[static_cast<std::size_t>(s - 1)].path.filename().string();
-    expect_rows_match(read_back(name, s, ref), s, ref, name);
+    expect_rows_match(read_back(dir.ws(), name, s, ref), s, ref, name);
   }
 }
 
+// Nothing is left in the folder of the input and the tables, nor in the
+// current directory, which stays the current directory. (Its files only:
+// other tests running at the same time make folders in it.)
 TEST(SparToSrim, AnInputErrorIsTheProgramsStopAndLeavesNothingBehind) {
-  TempDir dir;
+  TempFolder dir;
   const std::filesystem::path here = std::filesystem::current_path();
-  const FatalStop stop =
-      orba::testing::stop_of([] { sl::convert("no-such-input", ".", sl::RowChoice{}); }, "a missing input");
+  const auto listing = [&here] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(here)) {
+      if (!e.is_directory()) names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = listing();
+  const FatalStop stop = orba::testing::stop_of(
+      [&] { sl::convert((dir / "no-such-input").string(), dir.path(), sl::RowChoice{}); }, "a missing input");
   EXPECT_GE(stop.lines.size(), 2u);
   if (stop.lines.size() >= 2) {
     EXPECT_EQ(stop.lines[1], " The following input file is ABSENT:");
   }
   EXPECT_EQ(std::filesystem::current_path(), here);
-  EXPECT_TRUE(std::filesystem::is_empty(here));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  EXPECT_EQ(listing(), before);
 
   // A gas cannot have SPAR stopping.
-  TempDir::write("input", "0\n1 1.008\n0.005 1\n7 14.007 1 30\n\n-1 1\n");
-  EXPECT_THROW(sl::convert("input", ".", sl::RowChoice{}), FatalStop);
+  dir.write("input", "0\n1 1.008\n0.005 1\n7 14.007 1 30\n\n-1 1\n");
+  EXPECT_THROW(sl::convert((dir / "input").string(), dir.path(), sl::RowChoice{}), FatalStop);
   EXPECT_EQ(std::filesystem::current_path(), here);
-  EXPECT_FALSE(TempDir::exists("inform.txt"));
+  EXPECT_FALSE(dir.exists("inform.txt"));
+  EXPECT_EQ(listing(), before);
 }
 
 TEST(SparToSrim, OneFileForTwoElementsIsRefused) {
-  TempDir dir;
-  TempDir::write("input", "0\n2 4.0026 same.txt\n7.874 1\n26 55.845 1 40 same.txt\n\n-0.1 10\n");
-  EXPECT_THROW(sl::convert("input", ".", sl::RowChoice{}), std::runtime_error);
-  EXPECT_FALSE(TempDir::exists("same.txt"));
+  TempFolder dir;
+  dir.write("input", "0\n2 4.0026 same.txt\n7.874 1\n26 55.845 1 40 same.txt\n\n-0.1 10\n");
+  EXPECT_THROW(sl::convert((dir / "input").string(), dir.path(), sl::RowChoice{}), std::runtime_error);
+  EXPECT_FALSE(dir.exists("same.txt"));
 }
 
 }  // namespace

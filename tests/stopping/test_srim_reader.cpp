@@ -20,12 +20,12 @@
 #include "common/text_file.h"
 #include "stopping/srim_reader.h"
 #include "support/fatal_stop.h"
-#include "support/temp_run.h"
+#include "support/temp_folder.h"
 
 namespace orba {
 namespace {
 
-using testing::TempDir;
+using testing::TempFolder;
 
 const std::string PRESS = "                         press any key...";
 const std::string PRESS_ELEMENT = "                           press any key...";
@@ -62,12 +62,12 @@ std::vector<std::string> split(const std::string& text) {
   return l;
 }
 
-// Writes the lines as a file in the current (temporary) folder.
-std::string write_file(const std::string& name, const std::vector<std::string>& lines) {
+// Writes the lines as the file `name` of the folder; returns its path.
+std::string write_file(const TempFolder& dir, const std::string& name, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& l : lines) text += l + "\r\n";
-  TempDir::write(name, text);
-  return name;
+  dir.write(name, text);
+  return (dir / name).string();
 }
 
 // A table row in SRIM's columns, with straggling columns after the range.
@@ -114,8 +114,10 @@ struct Fixture {
 };
 constexpr double rho_Fe = 7.8658;
 
-// One run: the projectile (Z1, A1) in a one-element target (Zt, At).
+// One run in the run folder `dir` (where renorm.sto goes): the projectile
+// (Z1, A1) in a one-element target (Zt, At).
 struct Reader {
+  Workspace ws;
   RUNOPT opt;
   MATERIAL mat;
   RunFiles files;
@@ -123,8 +125,9 @@ struct Reader {
   std::istringstream keys;
   Console console{out, keys};
 
-  Reader(double Z1, double A1, double Zt = 26.0, double At = 55.85, const std::string& keyboard = "")
-      : keys(keyboard) {
+  Reader(const TempFolder& dir, double Z1, double A1, double Zt = 26.0, double At = 55.85,
+         const std::string& keyboard = "")
+      : ws(dir.ws()), keys(keyboard) {
     mat.Z1 = Z1;
     mat.A1 = A1;
     mat.NCOMP = 1;
@@ -137,7 +140,7 @@ struct Reader {
   SrimTable read(const std::string& path, double rho_in, int s = 1) {
     InputTextFile in;
     EXPECT_TRUE(in.open(path)) << path;
-    return DEDX_ZIEGLER_READ(s, in, rho_in, opt, mat, files, console);
+    return DEDX_ZIEGLER_READ(s, in, rho_in, opt, mat, ws, files, console);
   }
   // The stop that reading the file must end in; a file that is accepted is a
   // failure at the caller's line.
@@ -293,8 +296,8 @@ TEST(SnucReduced, GrowsAsTheCubeRootOfTheEnergyAtLowEnergy) {
 
 TEST(SrimRealFiles, CarbonInCsIReadsInCentimetresAndMeVPerCentimetre) {
   if (!have_shared()) GTEST_SKIP() << "no " << shared_dir();
-  TempDir dir;
-  Reader r(6, 12.011, 55, 132.9);
+  TempFolder dir;
+  Reader r(dir, 6, 12.011, 55, 132.9);
   const SrimTable t = r.read(shared_dir() + "C_in_CsI_SRIM2008_1.1eV-10GeV.txt", 4.51);
   expect_zero_entry_and_sizes(t);
   EXPECT_EQ(t.N, 261);  // 260 rows and the zero entry
@@ -332,8 +335,8 @@ TEST(SrimRealFiles, CarbonInCsIReadsInCentimetresAndMeVPerCentimetre) {
 // writes it in km from there on.
 TEST(SrimRealFiles, ProtonsInMethaneGasReadWithRangesInKilometres) {
   if (!have_shared()) GTEST_SKIP() << "no " << shared_dir();
-  TempDir dir;
-  Reader r(1, 1.008, 6, 12.011);
+  TempFolder dir;
+  Reader r(dir, 1, 1.008, 6, 12.011);
   const SrimTable t = r.read(shared_dir() + "H_in_CH4gas_SRIM2008_1.1eV-10GeV_km.txt", 3.8175E-04);
   expect_zero_entry_and_sizes(t);
   EXPECT_EQ(t.N, 261);
@@ -394,11 +397,11 @@ void expect_velocity_scaling(const SrimTable& proton, const SrimTable& heavier, 
 
 TEST(SrimRealFiles, DeuteronsWithTheProtonFileOfMethaneAreRescaled) {
   if (!have_shared()) GTEST_SKIP() << "no " << shared_dir();
-  TempDir dir;
+  TempFolder dir;
   const std::string file = shared_dir() + "H_in_CH4gas_SRIM2008_1.1eV-10GeV_km.txt";
-  Reader p(1, 1.008, 6, 12.011);
+  Reader p(dir, 1, 1.008, 6, 12.011);
   const SrimTable proton = p.read(file, 3.8175E-04);
-  Reader d(1, 2.014, 6, 12.011);
+  Reader d(dir, 1, 2.014, 6, 12.011);
   d.mat.Zeff = 0.8 * 1 + 0.2 * 6;  // H 80 %, C 20 %
   d.mat.Aeff = 0.8 * 1.008 + 0.2 * 12.011;
   const SrimTable deuteron = d.read(file, 3.8175E-04);
@@ -413,7 +416,7 @@ TEST(SrimRealFiles, DeuteronsWithTheProtonFileOfMethaneAreRescaled) {
   }
   ASSERT_TRUE(d.files.renorm.is_open());
   d.files.renorm.close();
-  const std::vector<std::string> l = split(TempDir::read("renorm.sto"));
+  const std::vector<std::string> l = split(dir.read("renorm.sto"));
   ASSERT_EQ(l.size(), 8u + 261u);
   EXPECT_EQ(l[0], " Incident ion    1.0    2.01");
   EXPECT_EQ(l[1], " SRIM data for   1.0    1.01");
@@ -467,7 +470,8 @@ TEST(SrimRealFiles, RefusedFilesStopWithTheirReason) {
   };
   for (const RealRefusal& c : cases) {
     SCOPED_TRACE(c.file);
-    Reader r(c.Z, c.A);
+    TempFolder dir;
+    Reader r(dir, c.Z, c.A);
     expect_stop(r.refusal(shared_dir() + c.file, c.rho), c.lines);
     EXPECT_EQ(r.out.str(), "");  // the densities agree: no warning
   }
@@ -476,8 +480,8 @@ TEST(SrimRealFiles, RefusedFilesStopWithTheirReason) {
 // ----------------------------------------------------------------- fixtures
 
 TEST(SrimFixture, EveryUnitOfTheFileConvertsToMeVAndCentimetres) {
-  TempDir dir;
-  Reader r(1, 1.008);
+  TempFolder dir;
+  Reader r(dir, 1, 1.008);
   const SrimTable t = r.read(fixture("H_in_Fe.txt"), rho_Fe);
   expect_zero_entry_and_sizes(t);
   ASSERT_EQ(t.N, 13);  // 12 rows and the zero entry
@@ -508,7 +512,7 @@ TEST(SrimFixture, EveryUnitOfTheFileConvertsToMeVAndCentimetres) {
     EXPECT_DOUBLE_EQ(t.R[n], rows[n].R);
   }
   EXPECT_EQ(r.out.str(), "");
-  EXPECT_FALSE(TempDir::exists("renorm.sto"));
+  EXPECT_FALSE(dir.exists("renorm.sto"));
 }
 
 // The units are columns 9-11 and 44-45 exactly as written; anything else
@@ -531,12 +535,12 @@ TEST(SrimFixture, UnitsAreTakenFromTheirColumnsExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.e_unit + "\" \"" + c.r_unit + "\"");
-    TempDir dir;
+    TempFolder dir;
     Fixture f;
     const std::size_t k = f.first_row() + 5;  // the 10 keV row
     f.lines[k] = row(c.e, c.e_unit, "1.200E-01", "6.250E-03", "1012", c.r_unit);
-    Reader r(1, 1.008);
-    const std::string name = write_file("units.txt", f.lines);
+    Reader r(dir, 1, 1.008);
+    const std::string name = write_file(dir, "units.txt", f.lines);
     if (c.e_factor == 0) {
       expect_stop(r.refusal(name, rho_Fe), check_lines(" ev?", "  11111"), ENTER);
     } else if (c.r_factor == 0) {
@@ -550,26 +554,26 @@ TEST(SrimFixture, UnitsAreTakenFromTheirColumnsExactly) {
 }
 
 TEST(SrimFixture, DecimalCommasReadAsPoints) {
-  TempDir dir;
-  Reader points(1, 1.008), commas(1, 1.008);
+  TempFolder dir;
+  Reader points(dir, 1, 1.008), commas(dir, 1, 1.008);
   expect_same_table(commas.read(fixture("H_in_Fe_comma.txt"), rho_Fe),
                     points.read(fixture("H_in_Fe.txt"), rho_Fe));
   EXPECT_EQ(commas.out.str(), "");  // "7,8658E+00" is the density of the input
 
   // The mass "1,008" is read as 1.008: a deuteron rescales both files alike.
-  Reader d_points(1, 2.014), d_commas(1, 2.014);
+  Reader d_points(dir, 1, 2.014), d_commas(dir, 1, 2.014);
   d_points.read(fixture("H_in_Fe.txt"), rho_Fe);
   d_points.files.renorm.close();
-  const std::string from_points = TempDir::read("renorm.sto");
+  const std::string from_points = dir.read("renorm.sto");
   d_commas.read(fixture("H_in_Fe_comma.txt"), rho_Fe);
   d_commas.files.renorm.close();
-  EXPECT_EQ(TempDir::read("renorm.sto"), from_points);
+  EXPECT_EQ(dir.read("renorm.sto"), from_points);
   EXPECT_EQ(split(from_points).at(1), " SRIM data for   1.0    1.01");
 }
 
 TEST(SrimFixture, MarkerPhrasesAreFoundInAnyLetterCase) {
-  TempDir dir;
-  Reader base(1, 1.008);
+  TempFolder dir;
+  Reader base(dir, 1, 1.008);
   const SrimTable expected = base.read(fixture("H_in_Fe.txt"), rho_Fe);
   const std::vector<std::string> phrases = {
       "Ion =", "Target Density =", "Stopping Units =  MeV / (mg/cm2)", "Energy", "Elec.", "Nuclear"};
@@ -582,8 +586,8 @@ TEST(SrimFixture, MarkerPhrasesAreFoundInAnyLetterCase) {
       f.replace(p, q);
       EXPECT_TRUE(f.contains(q)) << q;
     }
-    Reader r(1, 1.008);
-    expect_same_table(r.read(write_file("case.txt", f.lines), rho_Fe), expected);
+    Reader r(dir, 1, 1.008);
+    expect_same_table(r.read(write_file(dir, "case.txt", f.lines), rho_Fe), expected);
   }
 }
 
@@ -601,7 +605,7 @@ TEST(SrimFixture, FirstEnergyMayNotExceedTwoElectronvolts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.e + " eV");
-    TempDir dir;
+    TempFolder dir;
     Fixture f;
     // The case's row in place of the four rows up to 10 eV: the next one is
     // at 100 eV.
@@ -609,8 +613,8 @@ TEST(SrimFixture, FirstEnergyMayNotExceedTwoElectronvolts) {
     f.lines.erase(f.lines.begin() + static_cast<std::ptrdiff_t>(k + 1),
                   f.lines.begin() + static_cast<std::ptrdiff_t>(k + 4));
     f.lines[k] = row(c.e, "eV ", "1.010E-03", "9.100E-03", "12", "A ");
-    const std::string name = write_file("first.txt", f.lines);
-    Reader r(1, 1.008);
+    const std::string name = write_file(dir, "first.txt", f.lines);
+    Reader r(dir, 1, 1.008);
     if (c.refusal.empty()) {
       EXPECT_EQ(r.read(name, rho_Fe).E[1], std::stod(c.e) * f_eV);
     } else {
@@ -638,11 +642,11 @@ TEST(SrimFixture, LastEnergyMustComeWithinOnePercentOfTheHighestInitialEnergy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.e + " " + c.unit);
-    TempDir dir;
+    TempFolder dir;
     Fixture f;
     f.lines[f.last_row()] = row(c.e, c.unit, "1.550E-03", "6.000E-08", "13.10", "m ");
-    const std::string name = write_file("last.txt", f.lines);
-    Reader r(1, 1.008);
+    const std::string name = write_file(dir, "last.txt", f.lines);
+    Reader r(dir, 1, 1.008);
     if (c.refusal.empty()) {
       EXPECT_EQ(r.read(name, rho_Fe).N, 13);
     } else {
@@ -704,11 +708,11 @@ TEST(SrimFixture, BrokenFilesStopWithTheirMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    TempFolder dir;
     Fixture f;
     c.edit(f);
-    Reader r(1, 1.008);
-    expect_stop(r.refusal(write_file("broken.txt", f.lines), rho_Fe), c.lines, c.prompt);
+    Reader r(dir, 1, 1.008);
+    expect_stop(r.refusal(write_file(dir, "broken.txt", f.lines), rho_Fe), c.lines, c.prompt);
   }
 }
 
@@ -716,12 +720,12 @@ std::string rtrim(std::string s) { return s.erase(s.find_last_not_of(' ') + 1); 
 
 // A blank stopping field is refused (below); a blank range reads as zero.
 TEST(SrimFixture, RealFieldsTakeExponentsIntegersAndBlanksAsFortranDoes) {
-  TempDir dir;
+  TempFolder dir;
   Fixture f;
   f.lines[f.first_row()] = row("1.1", "eV ", "1.010D-03", "91E-4", "1.2E+01", "A ");
   f.lines[f.first_row() + 1] = row("2", "eV ", "1.360E-03", "11E-3", "", "A ");
-  Reader r(1, 1.008);
-  const SrimTable t = r.read(write_file("fields.txt", f.lines), rho_Fe);
+  Reader r(dir, 1, 1.008);
+  const SrimTable t = r.read(write_file(dir, "fields.txt", f.lines), rho_Fe);
   EXPECT_DOUBLE_EQ(t.STOT[1], (1.010E-03 + 91E-4) * 1000 * rho_Fe);
   EXPECT_DOUBLE_EQ(t.SN[1], 91E-4 * 1000 * rho_Fe);
   EXPECT_EQ(t.R[1], 12 * f_A);
@@ -746,13 +750,13 @@ TEST(SrimFixture, RowsThatDoNotFitTheColumnsAreShownInTheMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
-    TempDir dir;
+    TempFolder dir;
     Fixture f;
     const std::size_t k = f.first_row();
     f.lines[k] = c.row;
-    Reader r(1, 1.008);
+    Reader r(dir, 1, 1.008);
     r.opt.STOPFILE[1] = "bad_row.txt";
-    expect_stop(r.refusal(write_file("bad_row.txt", f.lines), rho_Fe),
+    expect_stop(r.refusal(write_file(dir, "bad_row.txt", f.lines), rho_Fe),
                 {"-----Subroutine DEDX_ZIEGLER_READ ------",
                  "  Error by reading  line " + std::to_string(k + 1) +
                      " of the SRIM file bad_row.txt, a row of the stopping table:",
@@ -761,8 +765,8 @@ TEST(SrimFixture, RowsThatDoNotFitTheColumnsAreShownInTheMessage) {
 }
 
 TEST(SrimFixture, FileForAnotherElementIsRefused) {
-  TempDir dir;
-  Reader r(2, 4.0026);
+  TempFolder dir;
+  Reader r(dir, 2, 4.0026);
   expect_stop(r.refusal(fixture("H_in_Fe.txt"), rho_Fe),
               {" SRIM data failure !!!", " Current incident ion is   2.0    4.00", "                    BUT",
                " SRIM data are prepared for   1.0    1.01"},
@@ -770,8 +774,8 @@ TEST(SrimFixture, FileForAnotherElementIsRefused) {
 }
 
 TEST(SrimFixture, DensityOtherThanTheInputWarnsAndTheFileDensityIsUsed) {
-  TempDir dir;
-  Reader r(1, 1.008, 26, 55.85, "\nnext\n");
+  TempFolder dir;
+  Reader r(dir, 1, 1.008, 26, 55.85, "\nnext\n");
   const SrimTable t = r.read(fixture("H_in_Fe.txt"), 7.0);
   EXPECT_EQ(r.out.str(),
             "   W A R N I N G !\n"
@@ -800,22 +804,22 @@ TEST(SrimFixture, DensitiesOfSolidsAndGasesAreComparedRelatively) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in_file + " in the file, " + std::to_string(c.rho_in) + " in the input");
-    TempDir dir;
+    TempFolder dir;
     Fixture f;
     f.replace("7.8658E+00 g/cm3", c.in_file + " g/cm3");
-    Reader r(1, 1.008);
-    const SrimTable t = r.read(write_file("density.txt", f.lines), c.rho_in);
+    Reader r(dir, 1, 1.008);
+    const SrimTable t = r.read(write_file(dir, "density.txt", f.lines), c.rho_in);
     EXPECT_EQ(r.out.str().find("   W A R N I N G !\n") == 0, c.warns) << r.out.str();
     if (!c.warns) {
       EXPECT_EQ(r.out.str(), "");
     }
     EXPECT_DOUBLE_EQ(t.STOT[1], (1.010E-03 + 9.100E-03) * 1000 * c.rho_file);  // the file's density
   }
-  TempDir dir;
+  TempFolder dir;
   Fixture f;
   f.replace("7.8658E+00 g/cm3", "1.7518E-04 g/cm3");
-  Reader r(1, 1.008);
-  r.read(write_file("gas.txt", f.lines), 1.4874e-4);
+  Reader r(dir, 1, 1.008);
+  r.read(write_file(dir, "gas.txt", f.lines), 1.4874e-4);
   EXPECT_EQ(r.out.str(),
             "   W A R N I N G !\n"
             " for   1   1 RO(input)= 0.14874E-03 BUT  Ziegler(RO)= 0.17518E-03\n"
@@ -856,13 +860,13 @@ TEST(SrimValues, EnergiesMustIncreaseFromRowToRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    TempFolder dir;
     Fixture f;
     const std::size_t k = f.first_row() + static_cast<std::size_t>(c.n) - 1;
     f.lines[k] = row(c.e, c.unit, "1.000E-02", "1.000E-03", "100", "um");
-    Reader r(1, 1.008);
+    Reader r(dir, 1, 1.008);
     r.opt.STOPFILE[1] = "table.txt";
-    const std::string name = write_file("table.txt", f.lines);
+    const std::string name = write_file(dir, "table.txt", f.lines);
     if (c.refused == 0) {
       EXPECT_EQ(r.read(name, rho_Fe).E[c.n], 0.5);
       continue;
@@ -894,13 +898,13 @@ TEST(SrimValues, StoppingMustBePositiveOrForTheNuclearPartZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    TempFolder dir;
     Fixture f;
     const std::size_t k = f.first_row() + 5;  // the 10 keV row
     f.lines[k] = row("10.00", "keV", c.se, c.sn, "1012", "A ");
-    Reader r(1, 1.008);
+    Reader r(dir, 1, 1.008);
     r.opt.STOPFILE[1] = "table.txt";
-    const std::string name = write_file("table.txt", f.lines);
+    const std::string name = write_file(dir, "table.txt", f.lines);
     if (c.reason.empty()) {
       EXPECT_EQ(r.read(name, rho_Fe).SN[6], 1.0E-30 * 1000 * rho_Fe);
     } else {
@@ -913,21 +917,21 @@ TEST(SrimValues, StoppingMustBePositiveOrForTheNuclearPartZero) {
 // energy (spar_to_srim writes such tables) ends in zeros; a zero between
 // positive values is refused.
 TEST(SrimValues, NuclearStoppingMayBeZeroOnlyToTheEndOfTheTable) {
-  TempDir dir;
+  TempFolder dir;
   Fixture tail;
   for (const char* sn : {"8.000E-07", "2.500E-07", "6.000E-08"}) tail.replace(sn, "0.000E+00");  // rows 10-12
-  Reader r(1, 1.008);
-  const SrimTable t = r.read(write_file("tail.txt", tail.lines), rho_Fe);
+  Reader r(dir, 1, 1.008);
+  const SrimTable t = r.read(write_file(dir, "tail.txt", tail.lines), rho_Fe);
   EXPECT_EQ(t.SN[10], 0.0);
   EXPECT_EQ(t.SN[12], 0.0);
   EXPECT_DOUBLE_EQ(t.STOT[12], 1.550E-03 * 1000 * rho_Fe);
 
   Fixture hole;
   hole.replace("8.000E-07", "0.000E+00");  // row 10, with 2 GeV and 10 GeV after it
-  Reader h(1, 1.008);
+  Reader h(dir, 1, 1.008);
   h.opt.STOPFILE[1] = "table.txt";
   const std::size_t k = hole.first_row() + 9;
-  expect_stop(h.refusal(write_file("table.txt", hole.lines), rho_Fe),
+  expect_stop(h.refusal(write_file(dir, "table.txt", hole.lines), rho_Fe),
               row_stop(hole, k,
                        {"  Columns 24-34 (nuclear stopping) hold zero, but line " + std::to_string(k + 2) +
                             " holds \"  2.500E-07\":",
@@ -946,13 +950,13 @@ TEST(SrimValues, DensityMustBeThatOfATarget) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.density);
-    TempDir dir;
+    TempFolder dir;
     Fixture f;
     f.replace("7.8658E+00 g/cm3", c.density + " g/cm3");
     const std::size_t k = f.line_of("Target Density =");
-    Reader r(1, 1.008, 26, 55.85, "\n");
+    Reader r(dir, 1, 1.008, 26, 55.85, "\n");
     r.opt.STOPFILE[1] = "table.txt";
-    const std::string name = write_file("table.txt", f.lines);
+    const std::string name = write_file(dir, "table.txt", f.lines);
     if (!c.refused) {
       r.read(name, rho_Fe);  // with the warning that the densities differ
       EXPECT_NE(r.out.str().find("W A R N I N G"), std::string::npos);
@@ -989,13 +993,13 @@ TEST(SrimValues, TableHeadMustBeFollowedByItsRowOfDashes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    TempFolder dir;
     Fixture f;
     const std::size_t d = f.first_row() - 1;
     c.edit(f, d);
-    Reader r(1, 1.008);
+    Reader r(dir, 1, 1.008);
     r.opt.STOPFILE[1] = "table.txt";
-    const std::string name = write_file("table.txt", f.lines);
+    const std::string name = write_file(dir, "table.txt", f.lines);
     if (!c.refused) {
       EXPECT_EQ(r.read(name, rho_Fe).N, 13);
       continue;
@@ -1025,16 +1029,16 @@ std::vector<std::string> many_rows(int count) {
 }
 
 TEST(SrimFixture, TableHoldsAtMost1501EntriesWithTheZeroEntry) {
-  TempDir dir;
+  TempFolder dir;
   Fixture f;
   f.set_rows(many_rows(1500));
-  Reader r(1, 1.008);
-  const SrimTable t = r.read(write_file("long.txt", f.lines), rho_Fe);
+  Reader r(dir, 1, 1.008);
+  const SrimTable t = r.read(write_file(dir, "long.txt", f.lines), rho_Fe);
   EXPECT_EQ(t.N, 1501);
   EXPECT_GT(t.E[1500], 5148.0);
 
   f.set_rows(many_rows(1501));
-  expect_stop(Reader(1, 1.008).refusal(write_file("longer.txt", f.lines), rho_Fe),
+  expect_stop(Reader(dir, 1, 1.008).refusal(write_file(dir, "longer.txt", f.lines), rho_Fe),
               check_lines("DEDX", "   1501"), ENTER);
 }
 
@@ -1056,10 +1060,10 @@ std::vector<double> renorm_row(std::string text) {
 }
 
 TEST(SrimRescaling, DeuteronWithAProtonFileTakesTheStoppingOfEqualVelocity) {
-  TempDir dir;
-  Reader p(1, 1.008);
+  TempFolder dir;
+  Reader p(dir, 1, 1.008);
   const SrimTable proton = p.read(fixture("H_in_Fe.txt"), rho_Fe);
-  Reader d(1, 2.014);
+  Reader d(dir, 1, 2.014);
   const SrimTable deuteron = d.read(fixture("H_in_Fe.txt"), rho_Fe);
   EXPECT_EQ(p.out.str() + d.out.str(), "");
   ASSERT_EQ(deuteron.N, 13);
@@ -1079,7 +1083,7 @@ TEST(SrimRescaling, DeuteronWithAProtonFileTakesTheStoppingOfEqualVelocity) {
   EXPECT_EQ(deuteron.STOT[0], 2e-5);
 
   d.files.renorm.close();
-  const std::vector<std::string> l = split(TempDir::read("renorm.sto"));
+  const std::vector<std::string> l = split(dir.read("renorm.sto"));
   ASSERT_EQ(l.size(), 8u + 13u);
   const std::vector<std::string> head = {" Incident ion    1.0    2.01",
                                          " SRIM data for   1.0    1.01",
@@ -1111,14 +1115,14 @@ TEST(SrimRescaling, DeuteronWithAProtonFileTakesTheStoppingOfEqualVelocity) {
 }
 
 TEST(SrimRescaling, ProtiumWithADeuteriumFileExtendsTheTopOfTheTable) {
-  TempDir dir;
+  TempFolder dir;
   Fixture f;
   f.replace("Mass = 1.008 amu", "Mass = 2.014 amu");  // SRIM names deuterium Hydrogen [1] too
-  const std::string name = write_file("D_in_Fe.txt", f.lines);
-  Reader d(1, 2.014);
+  const std::string name = write_file(dir, "D_in_Fe.txt", f.lines);
+  Reader d(dir, 1, 2.014);
   const SrimTable deuteron = d.read(name, rho_Fe);
   EXPECT_FALSE(d.files.renorm.is_open());
-  Reader p(1, 1.008);
+  Reader p(dir, 1, 1.008);
   const SrimTable proton = p.read(name, rho_Fe);
   EXPECT_EQ(proton.E, deuteron.E);
   // At 10 GeV the proton has the velocity of a 20 GeV deuteron: beyond the
@@ -1128,37 +1132,37 @@ TEST(SrimRescaling, ProtiumWithADeuteriumFileExtendsTheTopOfTheTable) {
 }
 
 TEST(SrimRescaling, MassesWithinOneAmuAreNotRescaled) {
-  TempDir dir;
-  Reader exact(1, 1.008), near(1, 1.9);
+  TempFolder dir;
+  Reader exact(dir, 1, 1.008), near(dir, 1, 1.9);
   expect_same_table(near.read(fixture("H_in_Fe.txt"), rho_Fe), exact.read(fixture("H_in_Fe.txt"), rho_Fe));
   EXPECT_FALSE(near.files.renorm.is_open());
-  EXPECT_FALSE(TempDir::exists("renorm.sto"));
+  EXPECT_FALSE(dir.exists("renorm.sto"));
 }
 
 TEST(SrimRescaling, EveryRescaledSpeciesAppendsItsBlock) {
-  TempDir dir;
-  Reader r(1, 2.014, 1, 3.016);  // a deuteron into tritium, both read from the proton file
+  TempFolder dir;
+  Reader r(dir, 1, 2.014, 1, 3.016);  // a deuteron into tritium, both read from the proton file
   r.mat.Z[2] = 6;
   r.mat.A[2] = 12.011;
   r.mat.NCOMP = 2;
   r.read(fixture("H_in_Fe.txt"), rho_Fe, 1);
   r.read(fixture("H_in_Fe.txt"), rho_Fe, 2);
   r.files.renorm.close();
-  const std::vector<std::string> l = split(TempDir::read("renorm.sto"));
+  const std::vector<std::string> l = split(dir.read("renorm.sto"));
   ASSERT_EQ(l.size(), 2u * (8u + 13u));
   EXPECT_EQ(l[0], " Incident ion    1.0    2.01");
   EXPECT_EQ(l[21], " Incident ion    1.0    3.02");
 }
 
 TEST(SrimRescaling, ExtendedTableMayNotPass1501Entries) {
-  TempDir dir;
+  TempFolder dir;
   Fixture f;
   f.set_rows(many_rows(1500));
-  const std::string protons = write_file("long_H.txt", f.lines);
+  const std::string protons = write_file(dir, "long_H.txt", f.lines);
   f.replace("Mass = 1.008 amu", "Mass = 2.014 amu");
-  const std::string deuterons = write_file("long_D.txt", f.lines);
-  expect_stop(Reader(1, 2.014).refusal(protons, rho_Fe), check_lines("j :2", "   1501"), ENTER);
-  expect_stop(Reader(1, 1.008).refusal(deuterons, rho_Fe), check_lines("j :1", "   1501"), ENTER);
+  const std::string deuterons = write_file(dir, "long_D.txt", f.lines);
+  expect_stop(Reader(dir, 1, 2.014).refusal(protons, rho_Fe), check_lines("j :2", "   1501"), ENTER);
+  expect_stop(Reader(dir, 1, 1.008).refusal(deuterons, rho_Fe), check_lines("j :1", "   1501"), ENTER);
 }
 
 }  // namespace

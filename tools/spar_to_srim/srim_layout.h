@@ -393,7 +393,7 @@ inline Conversion convert(const std::string& input, const std::filesystem::path&
       texts.push_back(last ? table_text(mat, stop, origin, rows) : std::string());
     }
   }
-  // The scratch folder is gone and the current folder given back: write.
+  // The run of the conversion is over and its scratch folder gone: write the tables.
   for (std::size_t i = 0; i < result.tables.size(); ++i) {
     if (texts[i].empty()) continue;  // a later species writes this file
     std::ofstream f(result.tables[i].path, std::ios::binary);
