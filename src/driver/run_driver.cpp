@@ -24,6 +24,7 @@ std::string input_file_name(std::string_view argument) {
 
 void START_UP(const std::string& input_name, Run& run, RunSinks& sinks, const CancelToken* cancel) {
   READ_INP(run.ws, input_name, run.opt, run.mat, run.en, run.files, run.console);
+  sinks.started(run);
   prepare(run, sinks, run.console, cancel);
 }
 
@@ -32,8 +33,23 @@ void START_UP(const std::string& input_name, Run& run) {
   START_UP(input_name, run, sinks);
 }
 
+namespace {
+
+// The exit status and the console line of a cancelled run.
+int cancel_status(const Cancelled& c) { return 128 + (c.signal > 0 ? c.signal : 2); }
+std::string cancel_line(const Cancelled& c) {
+  return " The run was cancelled by " + cancel_reason(c.signal) +
+         ": the energies finished are in the reports and in results.json";
+}
+std::string unexpected_line(const char* what) { return std::string(" The run stops on an unexpected error: ") + what; }
+
+}  // namespace
+
 void RUN(const std::string& input_name, Run& run, HistoryRunner* runner, const CancelToken* cancel) {
   FileSinks sinks(run.files, ORBA_VERSION_TEXT, input_name);
+  // Before anything is written: an input named like a file the run writes
+  // first would be lost.
+  check_input_name(run.ws, input_name);
   try {
     START_UP(input_name, run, sinks, cancel);
     std::unique_ptr<HistoryRunner> own;
@@ -47,7 +63,13 @@ void RUN(const std::string& input_name, Run& run, HistoryRunner* runner, const C
     }
     simulate_run(run, run.res, *runner, sinks, run.console, cancel);
   } catch (const Cancelled& c) {
-    sinks.cancelled(run, c);
+    sinks.stopped(run, RunStop{cancel_status(c), {cancel_line(c)}, cancel_reason(c.signal)});
+    throw;
+  } catch (const FatalStop& stop) {
+    sinks.stopped(run, RunStop{1, stop.lines, ""});
+    throw;
+  } catch (const std::exception& e) {
+    sinks.stopped(run, RunStop{1, {unexpected_line(e.what())}, ""});
     throw;
   }
 }
@@ -64,15 +86,14 @@ int run_guarded(Console& console, const std::function<void()>& work, const std::
     // results.json, which says that the run was cancelled.
     release();
     console.line("");
-    console.line(" The run was cancelled by " + cancel_reason(c.signal) +
-                 ": the energies finished are in the reports and in results.json");
-    return 128 + (c.signal > 0 ? c.signal : 2);
+    console.line(cancel_line(c));
+    return cancel_status(c);
   } catch (const std::exception& e) {
     // Not a stop of the program's own (memory exhausted, a failure of the
     // system's threads): the run ends at once with the reason.
     release();
     console.line("");
-    console.line(std::string(" The run stops on an unexpected error: ") + e.what());
+    console.line(unexpected_line(e.what()));
     return 1;
   } catch (...) {
     release();

@@ -6,6 +6,7 @@
 // the engine knows no front end and no current directory: every file is
 // found through the set-up's workspace.
 #include <string>
+#include <vector>
 
 #include "common/records.h"
 #include "common/run.h"
@@ -17,7 +18,14 @@ namespace orba {
 
 class CancelToken;
 class Console;
-struct Cancelled;
+
+// How a run stopped before its end: the exit status the console gives it,
+// the lines of its message, and the signal that cancelled it, if one did.
+struct RunStop {
+  int status = 1;
+  std::vector<std::string> message;
+  std::string signal;   // "SIGINT", "SIGTERM", or empty
+};
 
 // What a run gives out, in the order of the run. The text reports, the table
 // files and results.json of the console program are one such set
@@ -31,6 +39,9 @@ class RunSinks {
   // writes its notes to, the events file of the histories' records, the
   // rescaled SRIM tables. A stream that is not open takes nothing.
   virtual RunFiles& files() = 0;
+  // The run has started: its mode and folder are set, its input not yet
+  // read. The first thing a run does.
+  virtual void started(const Setup&) {}
   // The material is complete (its model summary can be written), before the
   // tables are built.
   virtual void header(const Setup&) {}
@@ -41,8 +52,9 @@ class RunSinks {
   virtual void energy(const Setup&, const EnergyResult&) {}
   // The run has ended: after the last energy.
   virtual void end(const Setup&) {}
-  // The run was cancelled; what was finished stays.
-  virtual void cancelled(const Setup&, const Cancelled&) {}
+  // The run stopped before its end (a fatal stop, a cancel, an unexpected
+  // error); what was finished stays.
+  virtual void stopped(const Setup&, const RunStop&) {}
 };
 
 // The run's set-up from its input: the stopping files checked, the material
@@ -70,7 +82,8 @@ EnergyResult simulate_energy(const Setup& setup, const EnergyRequest& request, R
                              RunSinks& sinks, Console& console, const CancelToken* cancel = nullptr);
 
 // The whole energy list, one energy after another, then sinks.end. A cancel
-// leaves by Cancelled; the caller tells the sinks (sinks.cancelled).
+// leaves by Cancelled, a stop by FatalStop; the caller tells the sinks
+// (sinks.stopped).
 void simulate_run(const Setup& setup, RESULTS& res, HistoryRunner& runner, RunSinks& sinks, Console& console,
                   const CancelToken* cancel = nullptr);
 

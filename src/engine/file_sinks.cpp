@@ -3,8 +3,11 @@
 #include <csignal>
 
 #include "common/cancel.h"
+#include "common/fatal.h"
 #include "common/fortran_format.h"
 #include "engine/history_loop.h"
+#include "common/report_file.h"
+#include "input/read_inp.h"
 #include "report/results_json.h"
 #include "report/run_header.h"
 
@@ -29,9 +32,14 @@ void FileSinks::header(const Setup& setup) {
     files_.inform.write(note);
     files_.main_out.write(note);
   }
-  // Written at once, so that a file of an earlier run in this folder is not
-  // taken for this one's while the tables are built.
-  results_ = std::make_unique<ResultsFile>(version_, setup.mode, input_name_, setup.opt, setup.mat, setup.ws);
+  // Written at once, with the input as read, before the tables are built.
+  if (!results_) started(setup);
+  results_->set_input(input_name_, setup.opt, setup.mat);
+  results_->write();
+}
+
+void FileSinks::started(const Setup& setup) {
+  results_ = std::make_unique<ResultsFile>(version_, setup.mode, input_name_, setup.ws);
   results_->write();
 }
 
@@ -56,10 +64,25 @@ void FileSinks::end(const Setup&) {
   results_->write();
 }
 
-void FileSinks::cancelled(const Setup&, const Cancelled& c) {
-  if (!results_) return;
-  results_->set_cancelled(cancel_reason(c.signal));
-  results_->write();
+void FileSinks::stopped(const Setup& setup, const RunStop& stop) {
+  if (!results_) {
+    // Stopped before it started: still, no results.json of an earlier run
+    // is left to be taken for this one's; but a SRIM file of that name
+    // (refused) stays as it is.
+    if (names_stopping_file(setup.opt, setup.ws, k_results_file)) return;
+    try {
+      started(setup);
+    } catch (const FatalStop&) {
+      return;
+    }
+  }
+  results_->set_stopped(stop.status, stop.message, stop.signal);
+  // A file that cannot be written now (the disk that stopped the run is
+  // full, say) stays as it was: the stop the run met is the one to report.
+  try {
+    results_->write();
+  } catch (const FatalStop&) {
+  }
 }
 
 std::string cancel_reason(int signal) {

@@ -16,11 +16,15 @@ class ResultsFile;
 class FileSinks final : public RunSinks {
  public:
   // `files` are the run's streams: inform.txt and the two table files are
-  // open already (READ_INP opened them).
+  // opened by READ_INP, after started().
   FileSinks(RunFiles& files, std::string version, std::string input_name);
   ~FileSinks() override;
 
   RunFiles& files() override { return files_; }
+  // results.json says that the run has started and is not complete, so that
+  // the file of an earlier run in the folder is not taken for this one's.
+  // A run that stops before it has started writes it then (stopped).
+  void started(const Setup& setup) override;
   void header(const Setup& setup) override;
   void energy_start(const Setup& setup, const EnergyRequest& request) override;
   void energy(const Setup& setup, const EnergyResult& q) override;
@@ -28,8 +32,8 @@ class FileSinks final : public RunSinks {
   // records, the rescaled stopping tables, last the log), results.json
   // complete.
   void end(const Setup& setup) override;
-  // results.json says so, still incomplete, with the finished energies.
-  void cancelled(const Setup& setup, const Cancelled& c) override;
+  // results.json says how, still incomplete, with the finished energies.
+  void stopped(const Setup& setup, const RunStop& stop) override;
 
  private:
   RunFiles& files_;

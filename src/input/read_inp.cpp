@@ -73,24 +73,48 @@ void check_atom(double Z, double A, bool spar_component, const std::string& what
   }
 }
 
-// The three report names of line 5 must not overwrite each other nor any
-// other file the run reads or writes.
-void check_output_names(const std::string& input_name, const RUNOPT& opt, const MATERIAL& mat,
-                        const std::filesystem::path& folder) {
+// Two names of the run folder for one file: the same name, or two names of
+// one file (a link).
+bool same_file(const std::filesystem::path& folder, const std::string& a, const std::string& b) {
   namespace fs = std::filesystem;
-  const auto same = [&folder](const std::string& a, const std::string& b) {
-    if (fs::path(a).lexically_normal() == fs::path(b).lexically_normal()) return true;
-    std::error_code ec;
-    return fs::equivalent(folder / a, folder / b, ec);
-  };
-  std::vector<std::pair<std::string, std::string>> taken = {
-      {input_name, "the input file"},
+  if (fs::path(a).lexically_normal() == fs::path(b).lexically_normal()) return true;
+  std::error_code ec;
+  return fs::equivalent(folder / a, folder / b, ec);
+}
+
+using NamedFiles = std::vector<std::pair<std::string, std::string>>;   // a name, and what the file is
+
+// The files every run writes, whatever its input says.
+NamedFiles fixed_outputs() {
+  return {
       {"inform.txt", "the log file inform.txt"},
       {"events", "the events file"},
       {"renorm.sto", "the file renorm.sto of rescaled SRIM tables"},
       {k_results_file, "the results file results.json"},
       {std::string(k_results_file) + ".part", "the temporary name of the results file results.json"},
   };
+}
+
+// A file the run reads (`what`, named `name`) that is also one it writes.
+void check_not_written(const std::filesystem::path& folder, const std::string& name, const std::string& what,
+                       const NamedFiles& written) {
+  for (const auto& [w, role] : written) {
+    if (same_file(folder, name, w)) {
+      input_error({what + " \"" + name + "\", which is also " + role + ": the run writes that file.",
+                   " A run never writes over a file it reads: give the file another name."});
+    }
+  }
+}
+
+// The three report names of line 5 must not overwrite each other nor any
+// other file the run reads or writes, and no file the run reads (the input,
+// the SRIM files) may be one it writes.
+void check_output_names(const std::string& input_name, const RUNOPT& opt, const MATERIAL& mat,
+                        const std::filesystem::path& folder) {
+  const auto same = [&folder](const std::string& a, const std::string& b) { return same_file(folder, a, b); };
+  NamedFiles taken = {{input_name, "the input file"}};
+  for (const auto& f : fixed_outputs()) taken.push_back(f);
+  NamedFiles read = {{input_name, "the input file is"}}, written = fixed_outputs();
   // A mass left out is the element's, as the run header will take it.
   const auto mass = [](double Z, double A) { return A > 0.0 ? A : element_mass(fint(Z + 0.001)); };
   for (int s = 1; s <= mat.NCOMP + 1; ++s) {
@@ -98,9 +122,14 @@ void check_output_names(const std::string& input_name, const RUNOPT& opt, const 
     if (opt.DEDX_MODE == StoppingSource::SRIM && !f.empty()) {
       taken.emplace_back(f, s == 1 ? "the SRIM stopping file of the projectile (line 2)"
                                    : "the SRIM stopping file of component " + std::to_string(s - 1) + " (line 4)");
+      read.emplace_back(f, s == 1 ? "line 2 (projectile) names the SRIM stopping file"
+                                  : "line 4 (component " + std::to_string(s - 1) + ") names the SRIM stopping file");
     }
     const double As = mass(mat.Zs(s), mat.As(s));
-    if (opt.DEDX_MODE == StoppingSource::SPAR) taken.emplace_back(spar_file_name(mat.Zs(s), As), "a SPAR stopping table of this run");
+    if (opt.DEDX_MODE == StoppingSource::SPAR) {
+      taken.emplace_back(spar_file_name(mat.Zs(s), As), "a SPAR stopping table of this run");
+      written.push_back(taken.back());
+    }
     for (int c = 1; c <= mat.NCOMP; ++c) {
       const double Zc = mat.Z[static_cast<std::size_t>(c)];
       const std::string table =
@@ -109,8 +138,12 @@ void check_output_names(const std::string& input_name, const RUNOPT& opt, const 
       const std::string sum = checksum_file_name(table);
       for (const std::string& f : {table, table + ".part", sum, sum + ".part"}) {
         taken.emplace_back(f, "a cross-section table of this run" + std::string(f == table ? "" : ", or a file of it"));
+        written.push_back(taken.back());
       }
     }
+  }
+  for (const auto& [name, what] : read) {
+    check_not_written(folder, name, what, written);
   }
   const std::string names[3] = {opt.OUTNAME1, opt.OUTNAME2, opt.OUTNAME3};
   const char* const reports[3] = {"main report", "second table file", "third table file"};
@@ -217,6 +250,18 @@ double joint_setup(const std::string& line, int n, RUNOPT& opt, std::string& log
 }
 
 }  // namespace
+
+bool names_stopping_file(const RUNOPT& opt, const Workspace& ws, const std::string& name) {
+  for (const std::string& f : opt.STOPFILE) {
+    const std::string n(trimmed(f));
+    if (!n.empty() && same_file(ws.folder(), n, name)) return true;
+  }
+  return false;
+}
+
+void check_input_name(const Workspace& ws, const std::string& name) {
+  check_not_written(ws.folder(), name, "the input file is", fixed_outputs());
+}
 
 void check_stopping_files(const RUNOPT& opt, const MATERIAL& mat, const Workspace& ws) {
   if (opt.DEDX_MODE != StoppingSource::SRIM) return;
@@ -496,8 +541,8 @@ RunInput parse_input(std::string_view text, const InputSource& source) {
 
 void READ_INP(const Workspace& ws, const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
               RunFiles& files, Console& console) {
-  // 1. The log file, then the input file.
-  open_report_file(files.inform, ws, "inform.txt");
+  // 1. The input file: one that is missing or cannot be read leaves the log
+  // of an earlier run as it was.
   std::string text, error;
   bool absent = false;
   if (!read_file_bytes(ws.path(name), text, error, absent)) {
@@ -508,14 +553,22 @@ void READ_INP(const Workspace& ws, const std::string& name, RUNOPT& opt, MATERIA
   }
 
   // 2. to 17. The input as a value; its echo goes to the log as far as it
-  // got, a refusal included.
+  // got, a refusal included, unless the log would be written over a SRIM
+  // file the input names (the refusal then says so).
   std::string log;
   try {
     parse_input(text, InputSource{name, ws.folder()}, console, log, opt, mat, en);
-  } catch (...) {
-    files.inform.write(log);
+  } catch (const FatalStop&) {
+    if (!names_stopping_file(opt, ws, "inform.txt") && files.inform.open(ws.path("inform.txt"), "inform.txt")) {
+      try {
+        files.inform.write(log);
+      } catch (const FatalStop&) {
+        // The refusal of the input is the stop to report.
+      }
+    }
     throw;
   }
+  open_report_file(files.inform, ws, "inform.txt");
   files.inform.write(log);
 
   // 18. The table files and their headers.

@@ -48,6 +48,16 @@ RunInput parse_input(std::string_view text, const InputSource& source = {});
 void READ_INP(const Workspace& ws, const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
               RunFiles& files, Console& console);
 
+// The input file must not be one of the files every run writes (inform.txt,
+// results.json, events, renorm.sto): checked before anything is written, so
+// that such an input is refused instead of lost. parse_input checks the
+// rest: the SRIM files and the tables of the run, once they are known.
+void check_input_name(const Workspace& ws, const std::string& name);
+
+// Whether `name` (a file of the run folder) is a SRIM stopping file that the
+// options name, as far as they were read.
+bool names_stopping_file(const RUNOPT& opt, const Workspace& ws, const std::string& name);
+
 // With the SRIM option, every stopping file the input names must be readable
 // in the run folder: checked before any table is built, so that a typing
 // error in a name does not wait for the table build.

@@ -21,7 +21,7 @@ struct ResultsFile::Doc {
   Json head;
   Json energies = Json::array();
   bool complete = false;
-  std::string cancelled;   // the signal that cancelled the run, if one did
+  Json stopped;   // how the run stopped, if it did
   std::string path = k_results_file;
 };
 
@@ -195,7 +195,7 @@ Json energy_of(const EnergyResult& r, const RUNOPT& opt) {
 }  // namespace
 
 ResultsFile::ResultsFile(const std::string& version, const RunMode& mode, const std::string& input_name,
-                         const RUNOPT& opt, const MATERIAL& mat, const Workspace& ws)
+                         const Workspace& ws)
     : doc_(std::make_unique<Doc>()) {
   doc_->path = ws.path(k_results_file);
   Json run_mode = mode.parallel ? Json{{"name", "parallel"},
@@ -206,7 +206,17 @@ ResultsFile::ResultsFile(const std::string& version, const RunMode& mode, const 
                 {"schema_version", k_results_schema_version},
                 {"program", {{"name", "orba"}, {"version", version}}},
                 {"mode", run_mode},
-                {"input", input_of(input_name, opt, mat)}};
+                {"input", {{"file", input_name}}}};
+}
+
+ResultsFile::ResultsFile(const std::string& version, const RunMode& mode, const std::string& input_name,
+                         const RUNOPT& opt, const MATERIAL& mat, const Workspace& ws)
+    : ResultsFile(version, mode, input_name, ws) {
+  set_input(input_name, opt, mat);
+}
+
+void ResultsFile::set_input(const std::string& input_name, const RUNOPT& opt, const MATERIAL& mat) {
+  doc_->head["input"] = input_of(input_name, opt, mat);
 }
 
 ResultsFile::~ResultsFile() = default;
@@ -215,12 +225,16 @@ void ResultsFile::add(const EnergyResult& r, const RUNOPT& opt) { doc_->energies
 
 void ResultsFile::set_complete() { doc_->complete = true; }
 
-void ResultsFile::set_cancelled(const std::string& signal) { doc_->cancelled = signal; }
+void ResultsFile::set_stopped(int status, const std::vector<std::string>& message, const std::string& signal) {
+  doc_->stopped = {{"status", status}};
+  if (!signal.empty()) doc_->stopped["signal"] = signal;
+  doc_->stopped["message"] = message;
+}
 
 std::string ResultsFile::text() const {
   Json doc = doc_->head;
   doc["complete"] = doc_->complete;
-  if (!doc_->cancelled.empty()) doc["cancelled"] = {{"signal", doc_->cancelled}};
+  if (!doc_->stopped.is_null()) doc["stopped"] = doc_->stopped;
   doc["energies"] = doc_->energies;
   return doc.dump(1) + "\n";
 }

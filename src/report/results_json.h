@@ -7,6 +7,7 @@
 // are printed from. docs/user-guide.md describes every field.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/records.h"
 
@@ -20,20 +21,25 @@ inline constexpr int k_results_schema_version = 1;
 
 class ResultsFile {
  public:
-  // The head of the file: the program, the run's mode and the input as read
-  // and completed by the run header.
-  // The file is results.json of the run folder of `ws`.
+  // The file of a run that has started: the program, the run's mode and the
+  // name of its input, no energies, not complete. It is results.json of the
+  // run folder of `ws`.
+  ResultsFile(const std::string& version, const RunMode& mode, const std::string& input_name, const Workspace& ws);
+  // The same with the input as read and completed by the run header.
   ResultsFile(const std::string& version, const RunMode& mode, const std::string& input_name,
               const RUNOPT& opt, const MATERIAL& mat, const Workspace& ws);
+  // The input as read and completed, once it is.
+  void set_input(const std::string& input_name, const RUNOPT& opt, const MATERIAL& mat);
   ~ResultsFile();
   ResultsFile(const ResultsFile&) = delete;
   ResultsFile& operator=(const ResultsFile&) = delete;
 
   void add(const EnergyResult& r, const RUNOPT& opt);
   void set_complete();
-  // A run cancelled (by the signal named, "SIGINT" say): the file says so,
-  // and stays incomplete.
-  void set_cancelled(const std::string& signal);
+  // A run that stopped: its exit status, the lines of its message, and the
+  // signal that cancelled it ("SIGINT", say), if one did. The file says so,
+  // as "stopped", and stays incomplete.
+  void set_stopped(int status, const std::vector<std::string>& message, const std::string& signal = "");
   // Writes the file as it stands; a file that cannot be written stops the run.
   void write() const;
 

@@ -70,6 +70,58 @@ TEST(ResultsFile, ARunThatStopsLeavesItsFinishedEnergiesMarkedIncomplete) {
   EXPECT_FALSE(dir.exists("results.json.part"));
 }
 
+// How the run stopped is in the file: its status and its message.
+TEST(ResultsFile, ARunThatStopsSaysHowInTheFile) {
+  TempFolder dir;
+  ASSERT_EQ(run_in_folder(dir, k_stop_at_second), 1);
+  const Json doc = results(dir);
+  EXPECT_EQ(doc["stopped"]["status"], 1);
+  const Json& message = doc["stopped"]["message"];
+  ASSERT_FALSE(message.empty());
+  EXPECT_EQ(message[0], " T0 exceeds the allowable maximum. Change the code");
+  EXPECT_FALSE(doc.contains("cancelled"));
+}
+
+// A rerun that fails, however early, leaves no file of the run before it:
+// an input that is missing, or a SRIM file that cannot be read.
+TEST(ResultsFile, ARerunThatFailsLeavesNoCompleteFileOfTheRunBefore) {
+  struct Case {
+    const char* what;
+    const char* input;   // null: no input file
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no input", nullptr, " The following input file is ABSENT:"},
+      {"an unreadable SRIM file", "0\n26 55.845 gone.txt\n7.874 1\n26 55.845 1 40 gone.txt\n\n0.01 2\n",
+       " E R R O R  in INPUT file: the SRIM stopping file \"gone.txt\" named on line 2 (projectile) cannot be read: "
+       "No such file or directory."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    ASSERT_EQ(run_in_folder(dir, k_two_energies), 0);
+    ASSERT_TRUE(results(dir)["complete"].get<bool>());
+    const std::string log = dir.read("inform.txt");
+    std::filesystem::remove(dir / "input");
+    if (c.input != nullptr) dir.write("input", c.input);
+    std::ostringstream out;
+    std::istringstream in;
+    Console console(out, in);
+    EXPECT_EQ(run_program("input", RunMode{}, console, RunContext{dir.ws()}), 1);
+    const Json doc = results(dir);
+    EXPECT_FALSE(doc["complete"].get<bool>());
+    EXPECT_TRUE(doc["energies"].empty());
+    EXPECT_EQ(doc["stopped"]["status"], 1);
+    std::string message;
+    for (const Json& line : doc["stopped"]["message"]) message += line.get<std::string>() + "\n";
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    // A missing input leaves the log of the run before as it was.
+    if (c.input == nullptr) {
+      EXPECT_EQ(dir.read("inform.txt"), log);
+    }
+  }
+}
+
 TEST(ResultsFile, AFileOfAnEarlierRunIsReplacedAtTheStart) {
   TempFolder dir;
   dir.write("results.json", "{\"schema\": \"orba-results\", \"complete\": true, \"energies\": [1, 2, 3]}");

@@ -317,7 +317,8 @@ TEST(Engine, ACancelDuringTheHistoriesKeepsTheFinishedEnergiesAndNoTemporaryFile
     EXPECT_EQ(status.load(), 143) << parallel;
     const nlohmann::json j = nlohmann::json::parse(read_text(folder / "results.json"));
     EXPECT_FALSE(j["complete"].get<bool>());
-    EXPECT_EQ(j["cancelled"]["signal"], "SIGTERM");
+    EXPECT_EQ(j["stopped"]["signal"], "SIGTERM");
+    EXPECT_EQ(j["stopped"]["status"], 143);
     ASSERT_EQ(j["energies"].size(), 1u) << parallel;
     EXPECT_EQ(j["energies"][0]["histories"], 20);
     for (const auto& f : fs::directory_iterator(folder)) {

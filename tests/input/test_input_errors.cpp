@@ -335,6 +335,53 @@ TEST(InputErrors, EndOfKeyboardInputCountsAsEnter) {
   EXPECT_EQ(r.console, check("badr", "  90004"));
 }
 
+// A file the run reads (the input, a SRIM file) that has the name of one it
+// writes is refused, and stays as it was.
+TEST(InputErrors, AFileTheRunReadsIsNeverWrittenOver) {
+  struct Case {
+    const char* input;   // the name of the input file
+    std::string text;    // its text
+    const char* kept;    // the file that must stay as it was: the input, or a file of the text "kept"
+    std::string message;
+  };
+  const std::string E = " E R R O R  in INPUT file: ";
+  const std::string why = " A run never writes over a file it reads: give the file another name.\n" + ANY_KEY + "\n";
+  const std::string valid = input_with(6, "0.01 2");
+  const Case cases[] = {
+      {"inform.txt", valid, "inform.txt",
+       E + "the input file is \"inform.txt\", which is also the log file inform.txt: the run writes that file.\n"},
+      {"results.json", valid, "results.json",
+       E + "the input file is \"results.json\", which is also the results file results.json: the run writes that file.\n"},
+      {"./events", valid, "events",
+       E + "the input file is \"./events\", which is also the events file: the run writes that file.\n"},
+      {"renorm.sto", valid, "renorm.sto",
+       E + "the input file is \"renorm.sto\", which is also the file renorm.sto of rescaled SRIM tables: the run "
+           "writes that file.\n"},
+      {"2655_2655.0", valid, "2655_2655.0",
+       E + "the input file is \"2655_2655.0\", which is also a cross-section table of this run: the run writes that "
+           "file.\n"},
+      {"input", lines({"0", "26 55.85 inform.txt", "7.874 1", "26 55.85 1 40 fe.txt", "", "10"}), "inform.txt",
+       E + "line 2 (projectile) names the SRIM stopping file \"inform.txt\", which is also the log file inform.txt: "
+           "the run writes that file.\n"},
+      {"input", lines({"0", "26 55.85 fe.txt", "7.874 1", "26 55.85 1 40 results.json", "", "10"}), "results.json",
+       E + "line 4 (component 1) names the SRIM stopping file \"results.json\", which is also the results file "
+           "results.json: the run writes that file.\n"},
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    dir.write(c.input, c.text);
+    const bool kept_is_input =
+        std::filesystem::exists(dir / c.kept) && std::filesystem::equivalent(dir / c.input, dir / c.kept);
+    if (!kept_is_input) dir.write(c.kept, "kept");
+    std::ostringstream out;
+    std::istringstream in("\n");
+    Console console(out, in);
+    EXPECT_EQ(run_program(c.input, RunMode{}, console, RunContext{dir.ws()}), 1) << c.input;
+    EXPECT_EQ(out.str(), c.message + why) << c.input;
+    EXPECT_EQ(dir.read(c.kept), kept_is_input ? c.text : "kept") << c.input << ": " << c.kept << " was written over";
+  }
+}
+
 TEST(InputErrors, LogWrittenBeforeTheStopStays) {
   TempFolder dir;
   run_on(dir, input_with(1, "2").c_str());
