@@ -23,6 +23,15 @@ void FATAL_CHECK(std::string_view tag, int number, std::vector<std::string> befo
   fatal_stop(std::move(before), PROMPT_ENTER);
 }
 
+void FATAL_CHECK_THEN(std::string_view tag, int number, const std::vector<std::string>& after) {
+  try {
+    FATAL_CHECK(tag, number);
+  } catch (FatalStop& stop) {
+    stop.lines.insert(stop.lines.end(), after.begin(), after.end());
+    throw;
+  }
+}
+
 void report_fatal(Console& console, const FatalStop& stop) {
   for (const std::string& l : stop.lines) console.line(l);
   if (!stop.prompt.empty()) console.line(stop.prompt);

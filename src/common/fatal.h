@@ -34,6 +34,9 @@ inline constexpr std::string_view PROMPT_ANY_KEY_TABLES = "                     
 // and the prompt "press <Enter>...".
 [[noreturn]] void FATAL_CHECK(std::string_view tag, int number,
                               std::vector<std::string> before = {});
+// The same with lines of explanation `after` the two lines of the check,
+// before the prompt.
+[[noreturn]] void FATAL_CHECK_THEN(std::string_view tag, int number, const std::vector<std::string>& after);
 
 // Writes a stop to the console as the program entry does (lines, prompt, wait).
 class Console;

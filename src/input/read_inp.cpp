@@ -51,21 +51,27 @@ void check_word_count(int n, int most, const std::string& what) {
   }
 }
 
-// Charge number and mass of the projectile or of a component. The element
-// tables, which give a mass left out and the SPAR stopping of a component,
-// end at ELEMENT_COUNT; beyond it the mass must be given, and the stopping
-// of a component come from a SRIM file.
-void check_atom(double Z, double A, bool spar_component, const std::string& what) {
+// Charge number and mass of the projectile (component 0) or of component i.
+// The element tables, which give a mass left out and the SPAR stopping of a
+// component, end at ELEMENT_COUNT; beyond it the mass must be given, and the
+// stopping of a component come from a SRIM file. Such an element is refused
+// as it is read, with the check the run header makes of it: " A1 " (the
+// projectile's mass, numbered by its Z), " AT " (a component's mass) or
+// " RI " (a component's mean ionisation energy), numbered by the component.
+void check_atom(double Z, double A, bool spar_component, const std::string& what, int component) {
   const int z = fint(Z + sp(0.001F));
   if (!std::isfinite(Z) || z < 1) {
     input_error({what + " gives Z = " + shown(Z) + "; the charge number must be 1 or more."});
   }
   if (z > ELEMENT_COUNT && (A <= 0.0 || spar_component)) {
-    input_error({what + " gives Z = " + shown(Z) + "; the element tables end at Z = " +
-                     std::to_string(ELEMENT_COUNT) + ":",
-                 " above it give the mass" +
-                     std::string(spar_component ? ", and the stopping in SRIM files (the SPAR option needs the tables)."
-                                                : ".")});
+    const bool mass = A <= 0.0;
+    FATAL_CHECK_THEN(mass ? (component == 0 ? " A1 " : " AT ") : " RI ", component == 0 ? z : component,
+                     {" E R R O R  in INPUT file: " + what + " gives Z = " + shown(Z) +
+                          "; the element tables end at Z = " + std::to_string(ELEMENT_COUNT) + ":",
+                      " above it give the mass" +
+                          std::string(spar_component
+                                          ? ", and the stopping in SRIM files (the SPAR option needs the tables)."
+                                          : ".")});
   }
   if (!std::isfinite(A) || (A > 0.0 && A < 0.5) || A > 300.0) {
     input_error({what + " gives A = " + shown(A) +
@@ -373,7 +379,7 @@ void parse_input(std::string_view text, const InputSource& source, Console& cons
     opt.DEDX_MODE = StoppingSource::SPAR;
   }
   if (!read_free(line, {&mat.Z1, &mat.A1})) FATAL_CHECK("Z,A ", 9929);
-  check_atom(mat.Z1, mat.A1, false, "line 2 (projectile)");
+  check_atom(mat.Z1, mat.A1, false, "line 2 (projectile)", 0);
 
   // 8. Line 3: the target.
   line = next_data_line(in);
@@ -426,7 +432,7 @@ void parse_input(std::string_view text, const InputSource& source, Console& cons
                   "  Note:   SPAR option - names should be omitted",
                   "          SRIM option - names should be given"});
     }
-    check_atom(Z, A, opt.DEDX_MODE == StoppingSource::SPAR, what);
+    check_atom(Z, A, opt.DEDX_MODE == StoppingSource::SPAR, what, i);
     if (!std::isfinite(c) || c < 0.0) {
       input_error({what + " gives the atomic share " + shown(c) + "; a share must be 0 or more."});
     }

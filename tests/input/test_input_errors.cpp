@@ -219,9 +219,6 @@ TEST(InputErrors, NonsenseIsRefusedWhenItsLineIsRead) {
        {E + "line 5 (output names) has 4 words; at most 3 are allowed."}},
       {"projectile Z of 0", input_with(2, "0 55.85"),
        {E + "line 2 (projectile) gives Z = 0; the charge number must be 1 or more."}},
-      {"component Z beyond the tables without a mass", input_with(4, "95 0 1 40"),
-       {E + "line 4 (component 1) gives Z = 95; the element tables end at Z = 92:",
-        " above it give the mass, and the stopping in SRIM files (the SPAR option needs the tables)."}},
       {"projectile mass absurd", input_with(2, "26 5e4"),
        {E + "line 2 (projectile) gives A = 50000; the mass must lie in 0.5..300 amu (0 or less takes the "
             "element's mass)."}},
@@ -281,6 +278,43 @@ TEST(InputErrors, NonsenseIsRefusedWhenItsLineIsRead) {
     for (const char* report : {"output.001", "output.002", "output.003", "2655_2655.0", "26055.sto"}) {
       EXPECT_FALSE(dir.exists(report)) << report;
     }
+  }
+}
+
+// An element beyond the element tables, when the run would need them (its
+// mass left out; a component's SPAR stopping), is refused as its line is
+// read, with the check the run header makes of it and then the reason.
+TEST(InputErrors, ElementsBeyondTheTablesStopWithTheirChecks) {
+  struct Case {
+    const char* what;
+    std::string input;
+    const char* tag;
+    const char* number;
+    std::vector<std::string> reason;
+  };
+  const std::string E = " E R R O R  in INPUT file: ";
+  const std::string spar = " above it give the mass, and the stopping in SRIM files (the SPAR option needs the tables).";
+  const Case cases[] = {
+      {"projectile without a mass", input_with(2, "120 0"), " A1 ", "    120",
+       {E + "line 2 (projectile) gives Z = 120; the element tables end at Z = 92:", " above it give the mass."}},
+      {"component without a mass", input_with(4, "120 0 1 40"), " AT ", "      1",
+       {E + "line 4 (component 1) gives Z = 120; the element tables end at Z = 92:", spar}},
+      {"second component without a mass", lines({"0", "26 55.85", "7.874 2", "26 55.85 1 40", "95 0 1 40", "", "10"}),
+       " AT ", "      2", {E + "line 4 (component 2) gives Z = 95; the element tables end at Z = 92:", spar}},
+      {"component with its mass, SPAR stopping", input_with(4, "99 252 1 40"), " RI ", "      1",
+       {E + "line 4 (component 1) gives Z = 99; the element tables end at Z = 92:", spar}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    const testing::ProgramResult r = run_on(dir, c.input.c_str());
+    EXPECT_EQ(r.status, 1);
+    std::vector<std::string> expected = {std::string("         ???   ") + c.tag,
+                                         std::string(" ERROR !!!          number=") + c.number};
+    expected.insert(expected.end(), c.reason.begin(), c.reason.end());
+    expected.push_back(ENTER);
+    EXPECT_EQ(r.console, lines(expected));
+    EXPECT_FALSE(dir.exists("output.001"));
   }
 }
 
