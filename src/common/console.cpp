@@ -10,6 +10,11 @@ void Console::line(std::string_view text) {
   out_ << text << '\n';
 }
 
+void Console::note(std::string_view text) {
+  out_ << text << '\n';
+  out_.flush();
+}
+
 void Console::records(std::string_view text) {
   out_ << text;
 }

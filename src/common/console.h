@@ -13,6 +13,8 @@ class Console {
 
   void line(std::string_view text);         // text and a line feed
   void records(std::string_view text);      // formatted records, line feeds included
+  // A line that must be seen now (a run waits for another one): flushed.
+  void note(std::string_view text);
   // As given, no line feed; flushed unless `flush` is false.
   void progress(std::string_view text, bool flush = true);
   void wait_for_enter();                    // one line of input; the end of input counts as Enter

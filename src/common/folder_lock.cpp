@@ -87,7 +87,7 @@ Holder holder_of(std::string line, bool waiting) {
 }  // namespace
 
 FolderLock::FolderLock(const std::filesystem::path& folder, std::string what, const Note& note,
-                       const CancelToken* cancel)
+                       const CancelToken* cancel, const std::string& refusal)
     : file_(folder / FILE_NAME) {
   const auto stop = [&](const char* cannot, int error) {
     if (fd_ >= 0) ::close(fd_);
@@ -107,6 +107,25 @@ FolderLock::FolderLock(const std::filesystem::path& folder, std::string what, co
       const int e = errno;
       if (e == EINTR) continue;
       if (e != EWOULDBLOCK) stop("locked", e);
+      if (!refusal.empty()) {
+        // Not waited for: the holder is named as far as its line says.
+        std::string line;
+        for (int i = 0; i < k_polls_for_a_line && line.find('\n') == std::string::npos; ++i) {
+          line = contents(fd_);
+          if (line.find('\n') == std::string::npos) std::this_thread::sleep_for(k_poll);
+        }
+        std::string holder = "another run";
+        if (line.find('\n') != std::string::npos) {
+          const Holder h = holder_of(line.substr(0, line.find('\n')), true);
+          holder = h.who + (h.since.empty() ? "" : " (since " + h.since + ")");
+        }
+        ::close(fd_);
+        fd_ = -1;
+        std::string in_use = capitalised(what);
+        in_use.insert(0, 1, ' ');
+        in_use.append(" ").append(folder.string()).append(" is in use by ").append(holder).append(".");
+        fatal_stop_at_once({in_use, refusal});
+      }
       if (!noted) {
         const std::string line = contents(fd_);
         if (line.find('\n') != std::string::npos) {

@@ -50,8 +50,13 @@ class FolderLock {
   // without locks), is the fatal stop
   //   " The table cache folder FOLDER cannot be written: REASON"
   //   " The table cache folder FOLDER cannot be locked: REASON".
+  //
+  // With a `refusal` (a line saying what to do instead), a lock that another
+  // run holds is not waited for: the stop, at once,
+  //   " WHAT FOLDER is in use by process 1234 on host node07 (since ...)."
+  //   REFUSAL
   FolderLock(const std::filesystem::path& folder, std::string what, const Note& note,
-             const CancelToken* cancel = nullptr);
+             const CancelToken* cancel = nullptr, const std::string& refusal = "");
   // Lets go: empties the lock file, then unlocks it. Never throws.
   ~FolderLock();
 

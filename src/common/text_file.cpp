@@ -1,8 +1,10 @@
 #include "common/text_file.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "common/fatal.h"
@@ -13,18 +15,49 @@ namespace {
 
 std::string reason(int error) { return error != 0 ? std::strerror(error) : "the system gives no reason"; }
 
+// The temporaries of a process are told apart by a count.
+std::atomic<unsigned long> g_temporaries{0};
+
+// A new file of its own beside `path`, created exclusively (never through a
+// name that exists, a link included) under a name that no other process and
+// no other file of this one takes: path + ".part." + the process id + "." +
+// a count. Null, with errno set, when it cannot be created.
+std::FILE* create_temporary(const std::string& path, std::string& temporary) {
+  for (int tries = 0; tries < 100; ++tries) {
+    temporary = path + ".part." + std::to_string(::getpid()) + "." + std::to_string(g_temporaries.fetch_add(1));
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      std::FILE* f = ::fdopen(fd, "w");
+      if (f == nullptr) {
+        const int e = errno;
+        ::close(fd);
+        std::remove(temporary.c_str());
+        errno = e;
+      }
+      return f;
+    }
+    if (errno != EEXIST) return nullptr;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void unwritable_file(const std::string& name, const std::string& reason) {
   fatal_stop({" File " + name + " cannot be written: " + reason});
 }
 
-bool OutputTextFile::open_as(const std::string& path, std::string name, std::string label) {
+bool OutputTextFile::open_as(const std::string& path, std::string name, std::string label, bool staged) {
   close();
   open_error_.clear();
   written_ = Cksum{};
   errno = 0;
-  file_ = path.empty() ? std::tmpfile() : std::fopen(path.c_str(), "w");
+  if (staged) {
+    file_ = create_temporary(path, temporary_);
+    if (file_ == nullptr) temporary_.clear();
+  } else {
+    file_ = path.empty() ? std::tmpfile() : std::fopen(path.c_str(), "w");
+  }
   if (file_ == nullptr) {
     open_error_ = reason(errno);
     return false;
@@ -39,21 +72,20 @@ bool OutputTextFile::open(const std::string& name) { return open(name, name); }
 bool OutputTextFile::open_staged(const std::string& name) { return open_staged(name, name); }
 
 bool OutputTextFile::open(const std::string& path, const std::string& name) {
-  if (!open_as(path, name, "File " + name)) return false;
+  if (!open_as(path, name, "File " + name, false)) return false;
   path_ = path;
   return true;
 }
 
 bool OutputTextFile::open_staged(const std::string& path, const std::string& name) {
-  if (!open_as(path + ".part", name, "File " + name)) return false;
+  if (!open_as(path, name, "File " + name, true)) return false;
   path_ = path;
-  temporary_ = path + ".part";
   return true;
 }
 
 bool OutputTextFile::open_scratch(std::string what) {
   if (!what.empty()) what[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(what[0])));
-  return open_as("", "", std::move(what));
+  return open_as("", "", std::move(what), false);
 }
 
 void OutputTextFile::write(std::string_view text) {
@@ -86,7 +118,7 @@ void OutputTextFile::close() {
     if (std::rename(from.c_str(), path_.c_str()) != 0) {
       const int e = errno;
       std::remove(from.c_str());
-      fatal_stop({" File " + name_ + ".part cannot be renamed to " + name_ + ": " + reason(e)});
+      fatal_stop({" File " + name_ + " cannot be renamed into place from its temporary " + from + ": " + reason(e)});
     }
   }
 }

@@ -22,8 +22,11 @@ namespace orba {
 // left it so), and never throws.
 //
 // A file that a later run may reuse (a cross-section table) is opened with
-// open_staged: it is written under its name + ".part" in the same folder and
-// takes its name only when close() has written and closed it without error.
+// open_staged: it is written under a temporary name of its own in the same
+// folder, its name + ".part." + the process id + "." + a count, created
+// exclusively (never through a name that exists, nor a link), so that two
+// runs writing the same file never write into one temporary; it takes its
+// name only when close() has written and closed it without error.
 // A staged file that is not closed so (a failed write, a stop elsewhere) is
 // removed; an older file of the name stays as it was until the rename.
 // A file the run cannot create: the fatal stop
@@ -63,7 +66,7 @@ class OutputTextFile {
   void close();
 
  private:
-  bool open_as(const std::string& path, std::string name, std::string label);
+  bool open_as(const std::string& path, std::string name, std::string label, bool staged);
   [[noreturn]] void fail(int error);
   void discard();
 

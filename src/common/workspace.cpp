@@ -18,7 +18,7 @@ TableLocks Workspace::lock_tables(std::vector<std::filesystem::path> folders, Co
   if (!has_table_cache()) return locks;
   std::sort(folders.begin(), folders.end());
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-  const FolderLock::Note note = [&console](const std::string& line) { console.line(line); };
+  const FolderLock::Note note = [&console](const std::string& line) { console.note(line); };
   locks.reserve(folders.size());
   for (const std::filesystem::path& f : folders) locks.emplace_back(f, "the table cache folder", note, cancel);
   return locks;

@@ -66,6 +66,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       c.action = CommandLine::Action::version;
       return c;
     }
+    if (a == "--wait") {
+      c.wait = true;
+      continue;
+    }
     // Options with a value: "-j N", "-jN", "--threads N", "--threads=N",
     // "--seed S", "--seed=S", "-C DIR", "-CDIR", "--tables DIR",
     // "--tables=DIR".
@@ -116,7 +120,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 }
 
 std::string usage_text() {
-  return "usage: orba [-C DIR] [-j N] [--seed S] [--tables DIR] [input-file]\n"
+  return "usage: orba [-C DIR] [-j N] [--seed S] [--tables DIR] [--wait] [input-file]\n"
          "       orba --help | --version\n"
          "Runs the input file (default \"input\") in the current directory, or in DIR.\n"
          "  -C DIR             run in the folder DIR, as if started there: the input, the\n"
@@ -127,6 +131,8 @@ std::string usage_text() {
          "  --seed S           seed of the parallel mode's streams, 0 to 2^64-1 (default 1)\n"
          "  --tables DIR       keep the stopping and cross-section tables in DIR, a cache\n"
          "                     that runs share (default: $ORBA_TABLES, else the run folder)\n"
+         "  --wait             wait for another run in the run folder to end (without it,\n"
+         "                     a run is refused there while another one runs)\n"
          "  -h, --help         this text\n"
          "  --version          the version\n"
          "Without -j the classic mode runs: one random stream, one history after another.\n"
@@ -222,6 +228,7 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
   RunContext context;
   context.ws = Workspace(c.folder, tables.empty() ? std::filesystem::path() : in_run_folder(c.folder, tables));
   context.runner = runner;
+  context.wait = c.wait;
   CancelToken cancel;
   context.cancel = &cancel;
   const SignalsCancel signals(cancel);

@@ -22,6 +22,7 @@ struct CommandLine {
   std::string input;   // the input file as given ("" when none)
   std::string folder;  // -C DIR: the run folder ("" for the current directory)
   std::string tables;  // --tables DIR: the table cache ("" for none given)
+  bool wait = false;   // --wait: wait for another run in the run folder to end
   std::string reason;  // why a command line is refused
 };
 

@@ -1,6 +1,7 @@
 #include "driver/run_driver.h"
 
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "common/cancel.h"
 #include "common/console.h"
 #include "common/fatal.h"
+#include "common/folder_lock.h"
 #include "common/line_utils.h"
 #include "common/run.h"
 #include "engine/engine.h"
@@ -109,6 +111,13 @@ int run_program(std::string_view argument, const RunMode& mode, Console& console
   return run_guarded(
       console,
       [&] {
+        // Its files are this run's alone while it writes them; the lock goes
+        // before a stop's prompt waits for Enter.
+        const std::filesystem::path folder =
+            std::filesystem::absolute(context.ws.folder().empty() ? "." : context.ws.folder()).lexically_normal();
+        const FolderLock lock(
+            folder, "the run folder", [&console](const std::string& line) { console.note(line); }, context.cancel,
+            context.wait ? "" : " Each run needs a folder of its own: give --wait to wait for that run to end.");
         run = std::make_unique<Run>(console, mode);
         run->ws = context.ws;
         RUN(input_file_name(argument), *run, context.runner, context.cancel);

@@ -48,10 +48,14 @@ struct RunContext {
   Workspace ws;                          // the run folder, and the table cache
   HistoryRunner* runner = nullptr;       // the ranks of an MPI job; null: this process
   const CancelToken* cancel = nullptr;   // asked by SIGINT and SIGTERM
+  // The run folder is one run's at a time: another run there is refused at
+  // once, or waited for with `wait`.
+  bool wait = false;
 };
 
-// The program: runs the input named by `argument` in the given mode and
-// returns the exit status as run_guarded does (a normal end closes every
+// The program: locks the run folder (a run that holds it already is refused
+// at once, or waited for), runs the input named by `argument` in the given
+// mode and returns the exit status as run_guarded does (a normal end closes every
 // output file with its check, so a file that cannot be written whole is a
 // fatal stop too).
 int run_program(std::string_view argument, const RunMode& mode, Console& console, const RunContext& context);

@@ -11,11 +11,13 @@
 #include "common/checksum.h"
 #include "common/fatal.h"
 #include "support/fatal_stop.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace orba {
 namespace {
 
+using testing::FileSizeLimit;
 using testing::stop_of;
 using testing::TempFolder;
 
@@ -28,6 +30,16 @@ bool full_disk_at(const std::filesystem::path& path) {
 }
 
 const std::string k_full = "No space left on device";
+
+// The temporaries in a folder: the files whose names hold ".part".
+std::vector<std::string> temporaries(const TempFolder& dir) {
+  std::vector<std::string> names;
+  for (const auto& f : std::filesystem::directory_iterator(dir.path())) {
+    if (f.path().filename().string().find(".part") != std::string::npos) names.push_back(f.path().filename());
+  }
+  return names;
+}
+
 
 TEST(OutputTextFile, AFullDiskStopsTheRunNamingTheFileAndTheReason) {
   // A short text waits in the buffer and fails when the file is closed; a
@@ -72,13 +84,13 @@ TEST(OutputTextFile, AStagedFileTakesItsNameOnlyWhenClosed) {
     OutputTextFile f;
     ASSERT_TRUE(f.open_staged(table, "table"));
     f.write("new table\n");
-    EXPECT_TRUE(dir.exists("table.part"));
+    EXPECT_EQ(temporaries(dir).size(), 1U);
     EXPECT_EQ(dir.read("table"), "older table\n");
     f.close();
     EXPECT_EQ(f.written().size(), 10U);
   }
   EXPECT_EQ(dir.read("table"), "new table\n");
-  EXPECT_FALSE(dir.exists("table.part"));
+  EXPECT_TRUE(temporaries(dir).empty());
 
   // Left unclosed (a stop elsewhere): the part goes, the table stays.
   {
@@ -87,22 +99,59 @@ TEST(OutputTextFile, AStagedFileTakesItsNameOnlyWhenClosed) {
     f.write("cut");
   }
   EXPECT_EQ(dir.read("table"), "new table\n");
-  EXPECT_FALSE(dir.exists("table.part"));
+  EXPECT_TRUE(temporaries(dir).empty());
 }
 
 TEST(OutputTextFile, AStagedFileThatCannotBeWrittenLeavesNothingUnderItsName) {
   TempFolder dir;
-  if (!full_disk_at(dir / "table.part")) GTEST_SKIP() << "no /dev/full";
   OutputTextFile f;
   ASSERT_TRUE(f.open_staged((dir / "table").string(), "table"));
-  const FatalStop stop = stop_of([&] {
-    f.write(std::string(5000, 'x'));
-    f.close();
-  });
-  EXPECT_EQ(stop.lines, std::vector<std::string>{" File table cannot be written: " + k_full});
+  FatalStop stop;
+  {
+    const FileSizeLimit limit(1000);
+    stop = stop_of([&] {
+      f.write(std::string(5000, 'x'));
+      f.close();
+    });
+  }
+  EXPECT_EQ(stop.lines, std::vector<std::string>{" File table cannot be written: File too large"});
   EXPECT_EQ(stop.prompt, PROMPT_ANY_KEY);
   EXPECT_FALSE(dir.exists("table"));
-  EXPECT_FALSE(std::filesystem::is_symlink(dir / "table.part"));
+  EXPECT_TRUE(temporaries(dir).empty());
+}
+
+// Two writers of one file (two runs in one folder) never share a temporary,
+// and none writes through a name that is there already, a link included.
+TEST(OutputTextFile, AStagedFileHasATemporaryOfItsOwnCreatedAfresh) {
+  TempFolder dir;
+  const std::string table = (dir / "table").string();
+  dir.write("victim", "untouched\n");
+  std::filesystem::create_symlink(dir / "victim", dir / "table.part");
+  OutputTextFile a, b;
+  ASSERT_TRUE(a.open_staged(table, "table"));
+  ASSERT_TRUE(b.open_staged(table, "table"));
+  a.write(std::string(3000, 'a') + "\n");
+  b.write(std::string(2000, 'b') + "\n");
+  EXPECT_EQ(temporaries(dir).size(), 3U);   // the link and one of each writer
+  b.close();
+  EXPECT_EQ(dir.read("table"), std::string(2000, 'b') + "\n");
+  a.close();
+  EXPECT_EQ(dir.read("table"), std::string(3000, 'a') + "\n");
+  EXPECT_EQ(dir.read("victim"), "untouched\n");
+  EXPECT_EQ(temporaries(dir), std::vector<std::string>{"table.part"});
+}
+
+TEST(OutputTextFile, AStagedFileThatCannotTakeItsNameIsRemoved) {
+  TempFolder dir;
+  std::filesystem::create_directories(dir / "table" / "inside");
+  OutputTextFile f;
+  ASSERT_TRUE(f.open_staged((dir / "table").string(), "table"));
+  f.write("table\n");
+  const FatalStop stop = stop_of([&] { f.close(); });
+  ASSERT_EQ(stop.lines.size(), 1U);
+  EXPECT_EQ(stop.lines[0].rfind(" File table cannot be renamed into place from its temporary ", 0), 0U) << stop.lines[0];
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "table"));
+  EXPECT_TRUE(temporaries(dir).empty());
 }
 
 TEST(OutputTextFile, AFileThatCannotBeCreatedGivesTheReason) {

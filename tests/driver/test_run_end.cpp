@@ -59,7 +59,6 @@ TEST(RunEnd, AFileThatCannotBeWrittenStopsTheRun) {
   const Case cases[] = {
       {"output.001", k_iron},  {"output.002", k_iron},  {"output.003", k_iron},
       {"inform.txt", k_iron},  {"26055.sto", k_iron},   {"events", k_iron_events},
-      {"results.json.part", k_iron},
   };
   for (const Case& c : cases) {
     TempFolder dir;
@@ -67,12 +66,24 @@ TEST(RunEnd, AFileThatCannotBeWrittenStopsTheRun) {
     std::filesystem::create_symlink("/dev/full", dir / c.file);
     const testing::ProgramResult r = run_program_on(dir, c.input);
     EXPECT_EQ(r.status, 1) << c.file;
-    // A file written under a temporary name is named by the name it is to take.
-    std::string named = c.file;
-    if (named.ends_with(".part")) named.resize(named.size() - 5);
-    const std::string message = " File " + named + " cannot be written" + k_full;
+    const std::string message = std::string(" File ") + c.file + " cannot be written" + k_full;
     EXPECT_NE(r.console.find(message + std::string(PROMPT_ANY_KEY) + "\n"), std::string::npos)
         << c.file << ":\n" << r.console;
+  }
+}
+
+// results.json takes its name only when it is written whole: a name it
+// cannot take (a folder is there) stops the run, with no temporary left.
+TEST(RunEnd, AResultsFileThatCannotTakeItsNameStopsTheRun) {
+  TempFolder dir;
+  put_table(dir);
+  std::filesystem::create_directories(dir / "results.json" / "inside");
+  const testing::ProgramResult r = run_program_on(dir, k_iron);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find(" File results.json cannot be renamed into place from its temporary "), std::string::npos)
+      << r.console;
+  for (const auto& f : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(f.path().filename().string().find(".part"), std::string::npos) << f.path();
   }
 }
 

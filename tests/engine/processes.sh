@@ -4,7 +4,9 @@
 #    reports are those of a lone run;
 #  - SIGINT while the tables are built, SIGTERM while the histories run: the
 #    statuses 130 and 143, results.json incomplete with the finished energies,
-#    no temporary file left.
+#    no temporary file left;
+#  - two runs in one folder: the second refused, naming the first, or with
+#    --wait run once the first has ended.
 # Usage: processes.sh ORBA SOURCE_DIR WORK_DIR
 set -u
 orba=$(realpath "$1") source=$(realpath "$2") work=$3
@@ -31,7 +33,7 @@ wait_for() {
 
 no_temporaries() {
   local left
-  left=$(find "$1" -name '*.part' -o -name '*.tmp*' | head -n 3)
+  left=$(find "$1" -name '*.part*' -o -name '*.tmp*' | head -n 3)
   [ -z "$left" ] || failed "$2: temporary files left: $left"
 }
 
@@ -81,6 +83,27 @@ wait $p; s=$?
 grep -q '"complete": false' histories/results.json || failed "SIGTERM: results.json is not incomplete"
 [ "$(grep -c '"E0_MeV"' histories/results.json)" -eq 1 ] || failed "SIGTERM: results.json does not hold the one finished energy"
 no_temporaries histories "SIGTERM"
+
+# 4. Two runs in one folder: the second is refused at once, naming the first;
+# with --wait it runs once the first has ended.
+mkdir shared
+printf '0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.1 10000000\n' > shared/long
+printf '0\n26 55.845\n7.874 1\n26 55.845 1 41\nb.1 b.2 b.3\n0.01 5\n' > shared/short
+cp "$iron_table" shared/
+"$orba" -C shared -j 2 long </dev/null >long.txt 2>&1 & p=$!
+wait_for shared/results.json orba-results || failed "folder lock: the first run did not start"
+"$orba" -C shared short </dev/null >refused.txt 2>&1; s=$?
+[ $s -eq 1 ] || failed "folder lock: the second run ended with status $s, not 1"
+grep -q "is in use by process $p on host" refused.txt || failed "folder lock: the refusal does not name the first run: $(cat refused.txt)"
+[ ! -e shared/b.1 ] || failed "folder lock: the refused run wrote its report"
+"$orba" -C shared --wait short </dev/null >waited.txt 2>&1 & q=$!
+wait_for waited.txt "waiting for process $p" || failed "folder lock: --wait does not say for whom it waits"
+kill -TERM $p
+wait $p
+wait $q; s=$?
+[ $s -eq 0 ] || failed "folder lock: the waiting run ended with status $s: $(tail -n 3 waited.txt)"
+grep -q 'e\*n\*d' shared/b.1 || failed "folder lock: the waiting run did not write its report"
+no_temporaries shared "folder lock"
 
 [ $fail -eq 0 ] && echo "all process checks passed"
 exit $fail

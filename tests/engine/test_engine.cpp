@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "common/cancel.h"
@@ -322,10 +323,67 @@ TEST(Engine, ACancelDuringTheHistoriesKeepsTheFinishedEnergiesAndNoTemporaryFile
     ASSERT_EQ(j["energies"].size(), 1u) << parallel;
     EXPECT_EQ(j["energies"][0]["histories"], 20);
     for (const auto& f : fs::directory_iterator(folder)) {
-      EXPECT_NE(f.path().extension(), ".part") << f.path();
+      EXPECT_EQ(f.path().filename().string().find(".part"), std::string::npos) << f.path();
     }
     EXPECT_NE(out.str().find(" The run was cancelled by SIGTERM"), std::string::npos);
   }
+}
+
+// A run folder is one run's at a time: a second run there is refused at
+// once, naming the first, or waits for it with --wait and then runs.
+TEST(Engine, ASecondRunInAFolderIsRefusedOrWaits) {
+  TempFolder top;
+  const fs::path folder = top / "run";
+  make_run_folder(folder, "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.1 10000000\n");
+  write_text(folder / "short", "0\n26 55.845\n7.874 1\n26 55.845 1 40\nshort.1 short.2 short.3\n0.01 5\n");
+  std::ostringstream out;
+  std::istringstream keyboard("\n");
+  Console console(out, keyboard);
+  CancelToken cancel;
+  RunContext context;
+  context.ws = Workspace(folder);
+  context.cancel = &cancel;
+  std::atomic<int> status{-1};
+  std::thread first([&] { status = run_program("input", RunMode{true, 2, 1}, console, context); });
+  for (int i = 0; i < 600 && !fs::exists(folder / "results.json"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+
+  // Refused at once, with nothing of the first run's touched.
+  const std::string report = read_text(folder / "output.001");
+  std::ostringstream out2;
+  std::istringstream keyboard2;
+  Console console2(out2, keyboard2);
+  RunContext second;
+  second.ws = Workspace(folder);
+  EXPECT_EQ(run_program("short", RunMode{}, console2, second), 1);
+  EXPECT_EQ(out2.str().rfind(" The run folder " + fs::absolute(folder).lexically_normal().string() +
+                                 " is in use by another run of this process " + std::to_string(::getpid()),
+                             0),
+            0U)
+      << out2.str();
+  EXPECT_NE(out2.str().find(" Each run needs a folder of its own: give --wait to wait for that run to end."),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(folder / "short.1"));
+  EXPECT_EQ(read_text(folder / "output.001"), report);
+
+  // With --wait it runs once the first has ended.
+  std::ostringstream out3;
+  std::istringstream keyboard3;
+  Console console3(out3, keyboard3);
+  second.wait = true;
+  std::atomic<int> waited{-1};
+  std::thread waiting([&] { waited = run_program("short", RunMode{}, console3, second); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(folder / "short.1"));
+  cancel.cancel(SIGINT);
+  first.join();
+  waiting.join();
+  EXPECT_EQ(status.load(), 130);
+  EXPECT_EQ(waited.load(), 0) << out3.str();
+  EXPECT_NE(out3.str().find("orba: waiting for another run of this process"), std::string::npos) << out3.str();
+  EXPECT_NE(read_text(folder / "short.1").find("e*n*d"), std::string::npos);
+  EXPECT_TRUE(nlohmann::json::parse(read_text(folder / "results.json"))["complete"].get<bool>());
 }
 
 }  // namespace

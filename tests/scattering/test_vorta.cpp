@@ -19,6 +19,7 @@
 #include "input/read_inp.h"
 #include "scattering/scattering_function.h"
 #include "support/fatal_stop.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace orba {
@@ -767,18 +768,21 @@ TEST_F(VortaChecksum, AFileChangedInAMiddleRowIsWrittenAnew) {
 }
 
 TEST_F(VortaChecksum, AFileThatCannotBeWrittenLeavesNoTableUnderItsName) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   for (const std::string& n : {ion, recoil}) {
     std::filesystem::remove(dir / n);
     std::filesystem::remove(dir / (n + ".sum"));
   }
-  std::filesystem::create_symlink("/dev/full", dir / (ion + ".part"));  // a full disk
-  const std::vector<std::string> stop =
-      testing::stop_of([&] { run_vorta(dir, opt, mat); }, "run_vorta on a full disk").lines;
-  EXPECT_EQ(stop, std::vector<std::string>{" File 11_2655.10 cannot be written: No space left on device"});
+  std::vector<std::string> stop;
+  {
+    const testing::FileSizeLimit full_disk(20000);   // a table is about 60 kB
+    stop = testing::stop_of([&] { run_vorta(dir, opt, mat); }, "run_vorta on a full disk").lines;
+  }
+  EXPECT_EQ(stop, std::vector<std::string>{" File 11_2655.10 cannot be written: File too large"});
   EXPECT_FALSE(dir.exists(ion));
   EXPECT_FALSE(dir.exists(ion + ".sum"));
-  EXPECT_FALSE(std::filesystem::is_symlink(dir / (ion + ".part")));
+  for (const auto& f : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(f.path().filename().string().find(".part"), std::string::npos) << f.path();
+  }
   // The next run builds it.
   const VortaRun r = run_vorta(dir, opt, mat);
   EXPECT_EQ(dir.read(ion), ion_file);
