@@ -1,6 +1,9 @@
 #include "input/energy_lines.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "common/fatal.h"
 #include "common/fortran_format.h"
@@ -44,13 +47,34 @@ void append_entry(ENERGIES& en, double T0, int nhist, const char* overflow_line)
   en.NHIST[en.NE] = nhist;
 }
 
+// The most histories an energy may have: the count is an int of the records.
+constexpr double k_most_histories = 2147483647.0;
+
+// A number as the messages show it: the shortest text that reads back as it.
+std::string shown(double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
 // History count of an energy: N itself when given without a multiplier,
-// else the default count, times N when a multiplier was given.
-int history_count(double T, double N, bool mult) {
-  if (N != 0.0 && !mult) return fint(N + 0.0001);
-  int def = default_histories(T);
-  if (mult) return fint(def * N + 0.0001);
-  return def;
+// else the default count, times N when a multiplier was given. A count given
+// must be a whole number, and no count may pass k_most_histories.
+int history_count(double T, double N, bool mult, const std::string& line) {
+  if (N != 0.0 && !mult && N != std::floor(N)) {
+    value_error("gives " + shown(N) +
+                    " histories; a number of histories is a whole number (a multiplier, as in E x 0.5, may be a "
+                    "fraction).",
+                line);
+  }
+  const int def = default_histories(T);
+  const double count = N != 0.0 && !mult ? N + 0.0001 : mult ? def * N + 0.0001 : def;
+  if (count >= k_most_histories + 1.0) {
+    char asked[64];
+    std::snprintf(asked, sizeof asked, "%.0f", std::floor(count));
+    value_error(std::string("asks for ") + asked + " histories of an energy; at most 2147483647 are allowed.", line);
+  }
+  return fint(count);
 }
 
 // Two energies count as equal when they print alike with six significant digits.
@@ -172,7 +196,7 @@ bool Energies_and_number_MC_events(const std::string& line, ENERGIES& en, double
     }
     if (Emin == 0.0) Emin = Edmin;
     energies = E_default(Emin, Emax);
-    for (double T : energies) counts.push_back(history_count(T, N, mult));
+    for (double T : energies) counts.push_back(history_count(T, N, mult, line));
   } else {
     if (n == 3) label_error(80009, line);
     double E = 0.0, N = 0.0;
@@ -188,7 +212,7 @@ bool Energies_and_number_MC_events(const std::string& line, ENERGIES& en, double
     if (E <= 0.0) done = true;
     E = std::fabs(E);
     energies.push_back(E);
-    counts.push_back(history_count(E, N, mult));
+    counts.push_back(history_count(E, N, mult, line));
   }
 
   for (std::size_t k = 0; k < energies.size(); ++k) {

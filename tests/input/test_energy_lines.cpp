@@ -8,6 +8,7 @@
 #include "common/fatal.h"
 #include "common/line_utils.h"
 #include "common/sp.h"
+#include "support/fatal_stop.h"
 
 namespace orba {
 namespace {
@@ -50,7 +51,7 @@ TEST(EnergyLines, SingleEnergiesAndCounts) {
       {"1", 1, 100, false},        {"10 x 3", 10, 150, false}, {"10 X 3", 10, 150, false},
       {"10 * 3", 10, 150, false},  {"10 2000", 10, 2000, false}, {"-10", 10, 50, true},
       {"10 100 3 4", 10, 100, false}, {"0", 0, 500, true},     {"10 x 0", 10, 0, false},
-      {"2.5 x 1.5", 2.5, 150, false}, {"1e20 1e30", 1e20, 2147483647, false},
+      {"2.5 x 1.5", 2.5, 150, false}, {"1e20 2147483647", 1e20, 2147483647, false},
   };
   for (const Case& c : cases) {
     const Parsed p = parse(c.line);
@@ -61,6 +62,13 @@ TEST(EnergyLines, SingleEnergiesAndCounts) {
   }
   EXPECT_TRUE(parse("").entries.empty());
   EXPECT_FALSE(parse("").done);
+  // A count beyond the records' int is refused, not cut to the largest int.
+  for (const char* line : {"1e20 1e30", "10 2147483648", "10 x 1e8"}) {
+    const FatalStop stop = testing::stop_of([&] { parse(line); }, line);
+    ASSERT_EQ(stop.lines.size(), 3U) << line;
+    EXPECT_EQ(stop.lines[2].rfind(" asks for ", 0), 0U) << stop.lines[2];
+    EXPECT_NE(stop.lines[2].find("; at most 2147483647 are allowed."), std::string::npos) << stop.lines[2];
+  }
 }
 
 TEST(EnergyLines, RangesFollowTheDefaultGrid) {
