@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 namespace orba {
 
@@ -11,6 +12,13 @@ bool read_file_bytes(const std::string& name, std::string& bytes, std::string& e
   bytes.clear();
   error.clear();
   absent = false;
+  // A named pipe or a socket would be waited on for ever (for a writer, for
+  // the end of a stream that may never come): such a file is not read.
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    error = S_ISFIFO(st.st_mode) ? "it is a named pipe (FIFO), not a file" : "it is a socket, not a file";
+    return false;
+  }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
   if (!file) {
     absent = errno == ENOENT;

@@ -20,7 +20,12 @@
 namespace orba {
 
 std::string input_file_name(std::string_view argument) {
-  std::string name(trimmed(argument.substr(0, LINE_LEN)));
+  std::string name(trimmed(argument));
+  if (name.size() > static_cast<std::size_t>(LINE_LEN)) {
+    // Cut, it could name another file.
+    fatal_stop({" The name of the input file has " + std::to_string(name.size()) + " characters; at most " +
+                std::to_string(LINE_LEN) + " are allowed."});
+  }
   return name.empty() ? std::string("input") : name;
 }
 

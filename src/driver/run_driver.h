@@ -16,8 +16,9 @@ class RunSinks;
 struct Run;
 struct RunMode;
 
-// The input file named by command-line argument 1: at most 500 characters,
-// trailing blanks dropped, "input" when absent or blank.
+// The input file named by command-line argument 1: trailing blanks dropped,
+// "input" when absent or blank; a name of more than 500 characters is a
+// fatal stop (cut, it could name another file).
 std::string input_file_name(std::string_view argument);
 
 // The start-up of a run in the folder run.ws: the input file (READ_INP), the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -370,6 +371,16 @@ TEST(InputErrors, UnreadableAndEndlessInputs) {
     EXPECT_EQ(run_program("/dev/zero", RunMode{}, console, context), 1);
     EXPECT_EQ(out.str(), lines({" The input file \"/dev/zero\" cannot be read: it is larger than 64 MiB.", ANY_KEY}));
   }
+  // A named pipe would wait for a writer for ever.
+  out.str("");
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  EXPECT_EQ(run_program("pipe", RunMode{}, console, context), 1);
+  EXPECT_EQ(out.str(), lines({" The input file \"pipe\" cannot be read: it is a named pipe (FIFO), not a file.", ANY_KEY}));
+  // A name too long to be taken whole is not cut into another one.
+  out.str("");
+  const std::string longer(501, 'i');
+  EXPECT_EQ(run_program(longer, RunMode{}, console, context), 1);
+  EXPECT_EQ(out.str(), lines({" The name of the input file has 501 characters; at most 500 are allowed.", ANY_KEY}));
 }
 
 TEST(InputErrors, EndOfKeyboardInputCountsAsEnter) {
