@@ -6,7 +6,9 @@
 #    statuses 130 and 143, results.json incomplete with the finished energies,
 #    no temporary file left;
 #  - two runs in one folder: the second refused, naming the first, or with
-#    --wait run once the first has ended.
+#    --wait run once the first has ended;
+#  - a console pipe whose reader ends early, and a standard output closed
+#    at the start: the files are written whole.
 # Usage: processes.sh ORBA SOURCE_DIR WORK_DIR
 set -u
 orba=$(realpath "$1") source=$(realpath "$2") work=$3
@@ -104,6 +106,21 @@ wait $q; s=$?
 [ $s -eq 0 ] || failed "folder lock: the waiting run ended with status $s: $(tail -n 3 waited.txt)"
 grep -q 'e\*n\*d' shared/b.1 || failed "folder lock: the waiting run did not write its report"
 no_temporaries shared "folder lock"
+
+# 5. The console goes away or was never there: the files are written whole.
+mkdir console
+printf '0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.01 3000\n' > console/input
+cp "$iron_table" console/
+"$orba" -C console input </dev/null 2>pipe.err | head -c 10 >/dev/null
+s=${PIPESTATUS[0]}
+[ $s -eq 1 ] || failed "a broken console pipe: status $s, not 1"
+grep -q 'standard output cannot be written' pipe.err || failed "a broken console pipe: no word on standard error"
+grep -q 'e\*n\*d' console/output.001 || failed "a broken console pipe: the main report is not complete"
+grep -q '"complete": true' console/results.json || failed "a broken console pipe: results.json is not complete"
+"$orba" -C console input </dev/null >&- 2>closed.err; s=$?
+[ $s -eq 0 ] || failed "standard output closed: status $s, not 0: $(cat closed.err)"
+! grep -q 'Wait a bit' console/inform.txt || failed "standard output closed: the console text went into inform.txt"
+grep -q 'e\*n\*d' console/output.001 || failed "standard output closed: the main report is not complete"
 
 [ $fail -eq 0 ] && echo "all process checks passed"
 exit $fail
