@@ -59,8 +59,11 @@ void check_word_count(int n, int most, const std::string& what) {
 // projectile's mass, numbered by its Z), " AT " (a component's mass) or
 // " RI " (a component's mean ionisation energy), numbered by the component.
 void check_atom(double Z, double A, bool spar_component, const std::string& what, int component) {
+  if (!std::isfinite(Z) || Z >= 1000.0) {
+    input_error({what + " gives Z = " + shown(Z) + "; the charge number must be 1 or more, and below 1000."});
+  }
   const int z = fint(Z + sp(0.001F));
-  if (!std::isfinite(Z) || z < 1) {
+  if (z < 1) {
     input_error({what + " gives Z = " + shown(Z) + "; the charge number must be 1 or more."});
   }
   if (z > ELEMENT_COUNT && (A <= 0.0 || spar_component)) {
@@ -332,6 +335,18 @@ std::string Smoothtransition(const RUNOPT& opt) {
 void parse_input(std::string_view text, const InputSource& source, Console& console, std::string& log, RUNOPT& opt,
                  MATERIAL& mat, ENERGIES& en) {
   const std::string& name = source.name;
+  // Text in UTF-16 (a byte-order mark FF FE or FE FF, or NUL bytes between
+  // the characters) reads as nonsense on every line: said at once.
+  if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0 ||
+      text.find('\0') != std::string_view::npos) {
+    fatal_stop({" The input file \"" + name + "\" is not plain text: it " +
+                    (text.find('\0') != std::string_view::npos && text.rfind("\xFF\xFE", 0) != 0 &&
+                             text.rfind("\xFE\xFF", 0) != 0
+                         ? std::string("holds NUL bytes")
+                         : std::string("starts with a UTF-16 byte-order mark")) +
+                    ".",
+                " Save it as plain text (ASCII or UTF-8) without a byte-order mark."});
+  }
   InputTextFile in;
   in.assign(text);
   if (std::string first; in.read(first)) {

@@ -220,6 +220,9 @@ TEST(InputErrors, NonsenseIsRefusedWhenItsLineIsRead) {
        {E + "line 5 (output names) has 4 words; at most 3 are allowed."}},
       {"projectile Z of 0", input_with(2, "0 55.85"),
        {E + "line 2 (projectile) gives Z = 0; the charge number must be 1 or more."}},
+      {"projectile Z beyond an int", input_with(2, "2147483648 300"),
+       {E + "line 2 (projectile) gives Z = 2147483648; the charge number must be 1 or more, and below 1000."}},
+
       {"projectile mass absurd", input_with(2, "26 5e4"),
        {E + "line 2 (projectile) gives A = 50000; the mass must lie in 0.5..300 amu (0 or less takes the "
             "element's mass)."}},
@@ -326,6 +329,26 @@ TEST(InputErrors, ElementsBeyondTheTablesStopWithTheirChecks) {
     expected.push_back(ENTER);
     EXPECT_EQ(r.console, lines(expected));
     EXPECT_FALSE(dir.exists("output.001"));
+  }
+}
+
+// An input saved as UTF-16 is said to be so, not read into nonsense.
+TEST(InputErrors, TextThatIsNotPlainIsRefusedAtOnce) {
+  const std::string utf16 = std::string("0\0\n\0", 4) + std::string("2\0006\0 \0005\0005\0\n\0", 12);
+  const std::string save = " Save it as plain text (ASCII or UTF-8) without a byte-order mark.";
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xFF\xFE" + utf16, " The input file \"input\" is not plain text: it starts with a UTF-16 byte-order mark."},
+      {"\xFE\xFF" + utf16.substr(1) + std::string(1, '\0'),
+       " The input file \"input\" is not plain text: it starts with a UTF-16 byte-order mark."},
+      {utf16, " The input file \"input\" is not plain text: it holds NUL bytes."},
+  };
+  for (const auto& [text, message] : cases) {
+    TempFolder dir;
+    dir.write("input", text);
+    const testing::ProgramResult r = run_on(dir, nullptr);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, lines({message, save, ANY_KEY}));
+    EXPECT_EQ(dir.read("input"), text);
   }
 }
 
