@@ -211,6 +211,25 @@ void READ_OPTIONS(const std::string& line, RUNOPT& opt) {
     input_error({"line 1 (options) gives par_st2 = " + shown(opt.par_st2) +
                  "; the energy lost in a step must be a share above 0 and below 1 (0 takes 0.05)."});
   }
+  // How long a history may take. A step either goes par_st1 mean free paths,
+  // with a collision at its start with the chance par_st1, or loses the
+  // share par_st2 of the atom's energy. So an atom takes about 1/par_st1
+  // steps of the first kind per collision, and at most ln(5200 MeV / 1 eV)
+  // / par_st2 = 22.4 / par_st2 of the second on its way down from the
+  // highest energy allowed to the lowest Ed. Below the bounds a history
+  // would take more than 10^4 steps per collision or 2.2 10^7 steps per atom
+  // (the defaults: 10 and 450), hours where the defaults take a second.
+  constexpr double k_least_par_st1 = 1e-4, k_least_par_st2 = 1e-6;
+  if (opt.par_st1 < k_least_par_st1) {
+    input_error({"line 1 (options) gives par_st1 = " + shown(opt.par_st1) +
+                     "; the step must be at least 0.0001 mean free paths (0 takes 0.1):",
+                 " a shorter one makes a history take more than 10000 steps per collision."});
+  }
+  if (opt.par_st2 < k_least_par_st2) {
+    input_error({"line 1 (options) gives par_st2 = " + shown(opt.par_st2) +
+                     "; the energy lost in a step must be a share of at least 1e-06 (0 takes 0.05):",
+                 " a smaller one makes an atom take more than 22 million steps to slow down."});
+  }
 }
 
 void write_echo(const RUNOPT& opt, std::string& log) {

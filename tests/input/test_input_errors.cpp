@@ -205,6 +205,13 @@ TEST(InputErrors, NonsenseIsRefusedWhenItsLineIsRead) {
       {"par_st2 of 1: a recoil would walk for ever", input_with(1, "0 0.1 1"),
        {E + "line 1 (options) gives par_st2 = 1; the energy lost in a step must be a share above 0 and below 1 "
             "(0 takes 0.05)."}},
+      {"par_st1 so small that a history would never end", input_with(1, "0 1e-300"),
+       {E + "line 1 (options) gives par_st1 = 1e-300; the step must be at least 0.0001 mean free paths (0 takes 0.1):",
+        " a shorter one makes a history take more than 10000 steps per collision."}},
+      {"par_st2 so small that an atom would never slow down", input_with(1, "0 0.1 5e-7"),
+       {E + "line 1 (options) gives par_st2 = 5e-07; the energy lost in a step must be a share of at least 1e-06 "
+            "(0 takes 0.05):",
+        " a smaller one makes an atom take more than 22 million steps to slow down."}},
       {"par_st2 negative", input_with(1, "0 0.1 -0.05"),
        {E + "line 1 (options) gives par_st2 = -0.05; the energy lost in a step must be a share above 0 and below 1 "
             "(0 takes 0.05)."}},
