@@ -48,6 +48,7 @@ void FileSinks::energy_start(const Setup& setup, const EnergyRequest& request) {
 }
 
 void FileSinks::energy(const Setup& setup, const EnergyResult& q) {
+  check_finite(q);
   report_.write(q, setup.opt, files_);
   results_->add(q, setup.opt);
   results_->write();

@@ -233,13 +233,18 @@ bool READ_EE1_LINE(const std::string& line, ENERGIES& en, StartValues& start) {
   }
   if (!std::isfinite(EE1)) value_error("gives an energy that is not a number.", line);
   if (NHH1 < 0) value_error("gives a negative number of histories; 0 or more is allowed.", line);
-  if (!std::isfinite(s.X0) || !std::isfinite(s.Y0) || !std::isfinite(s.Z0)) {
-    value_error("gives a start position that is not a number.", line);
+  // A start within 10 km of the surface: no range is longer.
+  const auto far = [](double x) { return !(std::fabs(x) <= 1e6); };
+  if (far(s.X0) || far(s.Y0) || far(s.Z0)) {
+    value_error("gives a start position that is not a number of cm from -1e6 to 1e6.", line);
   }
-  // The direction is used as given, but it must be one.
+  // The direction is used as given, but it must be one, of cosines.
   const double d2 = s.COSX0 * s.COSX0 + s.COSY0 * s.COSY0 + s.COSZ0 * s.COSZ0;
   if (!std::isfinite(d2) || !(d2 > 0.0)) {
     value_error("gives direction cosines that are no direction (all 0, or not numbers).", line);
+  }
+  if (std::fabs(s.COSX0) > 1.0 || std::fabs(s.COSY0) > 1.0 || std::fabs(s.COSZ0) > 1.0) {
+    value_error("gives a direction cosine beyond -1..1.", line);
   }
   append_entry(en, std::fabs(EE1), NHH1, " T O O   M U C H   I N P U T   E N E R G I E S  !");
   start = s;

@@ -257,8 +257,12 @@ double joint_setup(const std::string& line, int n, RUNOPT& opt, std::string& log
     if (!read_free(GET_WORD(line, 4).field, {&Ecrit_in})) {
       FATAL_CHECK("badr", 90008, {" Error by reading of Ecrit energy !"});
     }
-    if (!std::isfinite(Ecrit_in)) {
-      input_error({"line 3 (target) gives Ecrit = " + shown(Ecrit_in) + "; a number of keV is needed (0 or none takes the default)."});
+    // The critical energy is a damage energy of a cascade's last stage. The
+    // search for the matching kinetic energy stops at 1e5 keV with a warning
+    // that it is not realistic; far above that its arithmetic would overflow.
+    if (!std::isfinite(Ecrit_in) || Ecrit_in > 1e10) {
+      input_error({"line 3 (target) gives Ecrit = " + shown(Ecrit_in) +
+                   "; a number of keV up to 1e10 is needed (0 or none takes the default)."});
     }
     opt.ECRIT_GIVEN = Ecrit_in > 0.0;
   }
@@ -421,9 +425,10 @@ void parse_input(std::string_view text, const InputSource& source, Console& cons
   if (n < 2) FATAL_CHECK("badr", 90007);
   check_word_count(n, 5, "line 3 (target)");
   if (!read_free(line, {&mat.density, &mat.NCOMP})) FATAL_CHECK("badr", 90005);
-  if (!std::isfinite(mat.density)) {
+  // The densest element (osmium) has 22.6 g/cm3.
+  if (!std::isfinite(mat.density) || mat.density > 100.0) {
     input_error({"line 3 (target) gives the density " + shown(mat.density) +
-                 "; a number of g/cm3 is needed (0 takes the element's own density)."});
+                 "; a number of g/cm3 up to 100 is needed (0 takes the element's own density)."});
   }
   if (mat.NCOMP > MAXCOMP) {
     fatal_stop({without_line_feed(list_directed({"Number of components > ", MAXCOMP, " !"}))});

@@ -1,6 +1,9 @@
 #include "report/energy_result.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
 
 #include "common/fatal.h"
 #include "common/sp.h"
@@ -119,6 +122,58 @@ EnergyResult energy_result(double E0, int NHH, const RUNOPT& opt, const MATERIAL
     }
   }
   return q;
+}
+
+void check_finite(const EnergyResult& q) {
+  const auto check = [&q](double v, const std::string& what) {
+    if (std::isfinite(v)) return;
+    char e0[32];
+    std::snprintf(e0, sizeof e0, "%.6g", q.E0);
+    fatal_stop({" The " + what + " at the initial energy " + e0 + " MeV is " + (std::isnan(v) ? "not a number" : "infinite") +
+                    ": it cannot be reported.",
+                " The run stops before the report of this energy; the energies before it are written."});
+  };
+  const std::pair<double, const char*> named[] = {
+      {q.nrt, "NRT prediction (1)"},
+      {q.lfp, "number of vacancies (Lindhard, free path) (2)"},
+      {q.lint, "number of vacancies (Lindhard, integration) (3)"},
+      {q.fp, "number of Frenkel pairs (direct counting) (4)"},
+      {q.pure, "NRT number of the pure components (5)"},
+      {q.xs_lind, "displacement cross-section (Lindhard) (6)"},
+      {q.xs_dc, "displacement cross-section (direct counting) (7)"},
+      {q.tdam, "damage energy (8)"},
+      {q.arc_number, "arc-dpa number (9)"},
+      {q.err_lfp, "error of (2)"},
+      {q.err_fp, "error of (4)"},
+      {q.err_dc, "error of (7)"},
+      {q.fp_modified, "modified counting"},
+      {q.xs_dc_modified, "modified displacement cross-section"},
+      {q.tmean_vac, "number of vacancies from Tmean"},
+      {q.tplay_vac, "number of vacancies from Tplay"},
+      {q.Tmean, "mean transfer Tmean"},
+      {q.Tplay, "mean transfer Tplay"},
+      {q.range, "path of the stopping table"},
+      {q.path, "mean path of the ion"},
+      {q.cut_percent, "share of cut transfers"},
+      {q.profile_scale, "scale of the depth profiles"},
+      {q.sum_lindhard, "sum of the Lindhard depth profile"},
+      {q.sum_direct, "sum of the direct-counting depth profile"},
+  };
+  for (const auto& [v, what] : named) check(v, what);
+  for (std::size_t i = 0; i < q.xs_components.size(); ++i) {
+    check(q.xs_components[i], "displacement cross-section (6) of component " + std::to_string(i + 1));
+  }
+  for (std::size_t k = 0; k < q.depth.size(); ++k) {
+    check(q.depth[k], "depth of profile bin " + std::to_string(k));
+    check(q.lindhard[k], "Lindhard depth profile in bin " + std::to_string(k));
+    check(q.direct[k], "direct-counting depth profile in bin " + std::to_string(k));
+  }
+  for (const EnergyResult::LowerEnergy& l : q.lower) {
+    check(l.E, "energy of a row of the table of lower energies");
+    check(l.lfp, "vacancies (2) of the table of lower energies");
+    check(l.lint, "vacancies (3) of the table of lower energies");
+    check(l.fp, "Frenkel pairs (4) of the table of lower energies");
+  }
 }
 
 }  // namespace orba

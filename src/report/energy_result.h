@@ -62,6 +62,11 @@ struct EnergyResult {
   double per_nrt(double v) const;
 };
 
+// Every number of the result is finite; a NaN or an infinity, which no
+// printed field or JSON number can hold, is a fatal stop that names the
+// quantity and the energy, before anything of the energy is written.
+void check_finite(const EnergyResult& q);
+
 // E0 in MeV; NHH the histories run. An energy that ran no history (NHH <= 0)
 // gives zero means with 100 % errors. Nothing of the records is changed.
 EnergyResult energy_result(double E0, int NHH, const RUNOPT& opt, const MATERIAL& mat, const STOPTAB& stop,

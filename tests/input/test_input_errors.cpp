@@ -271,6 +271,17 @@ TEST(InputErrors, NonsenseIsRefusedWhenItsLineIsRead) {
         " gives a negative number of histories or multiplier; 0 or more is allowed."}},
       {"negative count on an eight-value line", input_with(6, "0.01 -5 0 0 0 0 0 1"),
        {E + "the energy line", " 0.01 -5 0 0 0 0 0 1", " gives a negative number of histories; 0 or more is allowed."}},
+      {"a density no matter has", input_with(3, "1e5 1"),
+       {E + "line 3 (target) gives the density 1e+05; a number of g/cm3 up to 100 is needed (0 takes the "
+            "element's own density)."}},
+      {"an Ecrit beyond any cascade", input_with(3, "7.874 1 Stoller 1e308"),
+       {E + "line 3 (target) gives Ecrit = 1e+308; a number of keV up to 1e10 is needed (0 or none takes the "
+            "default)."}},
+      {"a start far beyond any range", input_with(6, "0.01 5 0 0 1e300 0 0 1"),
+       {E + "the energy line", " 0.01 5 0 0 1e300 0 0 1",
+        " gives a start position that is not a number of cm from -1e6 to 1e6."}},
+      {"a cosine beyond 1", input_with(6, "0.01 5 0 0 0 0 0 2"),
+       {E + "the energy line", " 0.01 5 0 0 0 0 0 2", " gives a direction cosine beyond -1..1."}},
       {"a direction of length 0", input_with(6, "0.01 5 0 0 0 0 0 0"),
        {E + "the energy line", " 0.01 5 0 0 0 0 0 0",
         " gives direction cosines that are no direction (all 0, or not numbers)."}},

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "common/run.h"
 #include "damage/damage_functions.h"
 #include "damage/material_setup.h"
+#include "support/fatal_stop.h"
 #include "support/temp_folder.h"
 
 namespace orba {
@@ -62,6 +64,36 @@ class Report : public ::testing::Test {
   std::unique_ptr<RESULTS> res = std::make_unique<RESULTS>();
   RunFiles files;
 };
+
+// No number that is not finite reaches a report: the result of an energy
+// with a NaN or an infinity anywhere stops the run, naming what and where.
+TEST_F(Report, ANumberThatIsNotFiniteIsNeverReported) {
+  res->NTPKA = 10;
+  const EnergyResult good = energy_result(E0, 2, opt, mat, stop, scat, *res);
+  check_finite(good);  // the result of the records is reported
+  struct Case {
+    const char* what;
+    void (*spoil)(EnergyResult&);
+    const char* named;
+  };
+  const Case cases[] = {
+      {"(4) not a number", [](EnergyResult& q) { q.fp = std::nan(""); },
+       " The number of Frenkel pairs (direct counting) (4) at the initial energy 0.1 MeV is not a number"},
+      {"(7) infinite", [](EnergyResult& q) { q.xs_dc = HUGE_VAL; },
+       " The displacement cross-section (direct counting) (7) at the initial energy 0.1 MeV is infinite"},
+      {"a profile bin", [](EnergyResult& q) { q.direct.back() = -HUGE_VAL; },
+       " The direct-counting depth profile in bin 105 at the initial energy 0.1 MeV is infinite"},
+      {"a row of the lower energies", [](EnergyResult& q) { q.lower.front().lint = std::nan(""); },
+       " The vacancies (3) of the table of lower energies at the initial energy 0.1 MeV is not a number"},
+  };
+  for (const Case& c : cases) {
+    EnergyResult q = good;
+    c.spoil(q);
+    const FatalStop stop = testing::stop_of([&] { check_finite(q); }, c.what);
+    ASSERT_EQ(stop.lines.size(), 2U) << c.what;
+    EXPECT_EQ(stop.lines[0], std::string(c.named) + ": it cannot be reported.") << c.what;
+  }
+}
 
 TEST_F(Report, OneHistoryHasNoError) {
   res->NFP[150] = 700;
