@@ -10,6 +10,9 @@
   and a message that says which.
 - With an energy whose histories are gone: that energy is missing from the
   markers, not drawn as zero.
+- Hostile files (NaN or infinite numbers, a text where a number belongs, a
+  parallel mode without its seed, nesting 100,000 deep): refused with the
+  path of the field, status 1, no traceback.
 - A run that is not complete (stopped, or still running): refused with how
   it ended unless --partial is given; with it, drawn, and every picture says
   that the run is incomplete.
@@ -93,7 +96,33 @@ def main():
         edited = json.loads(text)
         del edited["energies"][0]["quantities"]
         (spoilt / "results.json").write_text(json.dumps(edited))
-        expect_refusal(plot, spoilt, "a field removed", "lacks a field")
+        expect_refusal(plot, spoilt, "a field removed", "energies[0].quantities is missing")
+
+        # Hostile files: each refused with the path of its field, no traceback.
+        hostile = [
+            ("a Z that is not a number", re.sub(r'"Z": [0-9.eE+-]+', '"Z": NaN', text, count=1),
+             "is not a number JSON allows"),
+            ("an infinite Z", re.sub(r'"Z": [0-9.eE+-]+', '"Z": 1e999', text, count=1),
+             "input.projectile.Z must be a finite number"),
+            ("a text where a ratio belongs", None, "energies[0].quantities[0].per_NRT must be a finite number or null"),
+            ("the parallel mode without its seed", None, "mode.seed is missing"),
+            ("nesting 100000 deep", '{"schema": "orba-results", "schema_version": 1, "complete": true, "x": '
+             + "[" * 100000 + "]" * 100000 + "}", "nests its values too deep"),
+        ]
+        for what, spoilt_text, needle in hostile:
+            if spoilt_text is None:
+                edited = json.loads(text)
+                if what.startswith("a text"):
+                    edited["energies"][0]["quantities"][0]["per_NRT"] = "1.0"
+                else:
+                    edited["mode"] = {"name": "parallel", "random_numbers": "one Philox4x32-10 stream per history"}
+                spoilt_text = json.dumps(edited)
+            (spoilt / "results.json").write_text(spoilt_text)
+            r = run(plot, spoilt)
+            if r.returncode != 1 or needle not in r.stderr or "Traceback" in r.stderr:
+                failures.append(f"{what}: status {r.returncode}, message {r.stderr.strip()[:300]!r} (wanted 1 and {needle!r})")
+            for p in list(spoilt.glob("*.svg")) + list(spoilt.glob("*.png")):
+                p.unlink()
 
         # A run that stopped after its first energy, and one still running.
         stopped = json.loads(text)
