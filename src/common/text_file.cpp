@@ -95,6 +95,12 @@ void OutputTextFile::write(std::string_view text) {
   if (!temporary_.empty()) written_.add(text);
 }
 
+void OutputTextFile::flush() {
+  if (file_ == nullptr) return;
+  errno = 0;
+  if (std::fflush(file_) != 0) fail(errno);
+}
+
 void OutputTextFile::close() {
   if (file_ == nullptr) return;
   errno = 0;

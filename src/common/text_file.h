@@ -61,6 +61,8 @@ class OutputTextFile {
 
   // Writing to a file that is not open does nothing.
   void write(std::string_view text);
+  // Hands what was written to the system (checked, as a write is).
+  void flush();
   // Flushes, closes, and gives a staged file its name; a failure of any of
   // these is a fatal stop. Closing a file that is not open does nothing.
   void close();

@@ -41,6 +41,7 @@ void FileSinks::header(const Setup& setup) {
 void FileSinks::started(const Setup& setup) {
   results_ = std::make_unique<ResultsFile>(version_, setup.mode, input_name_, setup.ws);
   results_->write();
+  results_->open_journal();
 }
 
 void FileSinks::energy_start(const Setup& setup, const EnergyRequest& request) {
@@ -51,7 +52,7 @@ void FileSinks::energy(const Setup& setup, const EnergyResult& q) {
   check_finite(q);
   report_.write(q, setup.opt, files_);
   results_->add(q, setup.opt);
-  results_->write();
+  results_->write_when_due();
 }
 
 void FileSinks::end(const Setup&) {
@@ -63,6 +64,7 @@ void FileSinks::end(const Setup&) {
   for (OutputTextFile* file : {&f.main_out, &f.table2, &f.table3, &f.events, &f.renorm, &f.inform}) file->close();
   results_->set_complete();
   results_->write();
+  results_->close_journal();
 }
 
 void FileSinks::stopped(const Setup& setup, const RunStop& stop) {
@@ -82,6 +84,7 @@ void FileSinks::stopped(const Setup& setup, const RunStop& stop) {
   // full, say) stays as it was: the stop the run met is the one to report.
   try {
     results_->write();
+    results_->close_journal();
   } catch (const FatalStop&) {
   }
 }

@@ -101,6 +101,7 @@ NamedFiles fixed_outputs() {
       {"renorm.sto", "the file renorm.sto of rescaled SRIM tables"},
       {k_results_file, "the results file results.json"},
       {std::string(k_results_file) + ".part", "the temporary name of the results file results.json"},
+      {std::string(k_results_file) + ".journal", "the journal of the results file results.json"},
   };
 }
 

@@ -1,5 +1,6 @@
 #include "report/results_json.h"
 
+#include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -19,11 +20,21 @@ using Json = nlohmann::ordered_json;
 
 struct ResultsFile::Doc {
   Json head;
-  Json energies = Json::array();
+  // Each energy as it stands in the file, indented for its place in the
+  // list: made once, when the energy is added.
+  std::vector<std::string> energies;
   bool complete = false;
   Json stopped;   // how the run stopped, if it did
   std::string path = k_results_file;
+  OutputTextFile journal;   // results.json.journal: each energy on a line, as it is added
+  bool written = false;
+  std::chrono::steady_clock::time_point last_write;
 };
+
+namespace {
+// The whole file is written anew at most this often while the energies come.
+constexpr auto k_rewrite_interval = std::chrono::seconds(2);
+}  // namespace
 
 namespace {
 
@@ -221,7 +232,40 @@ void ResultsFile::set_input(const std::string& input_name, const RUNOPT& opt, co
 
 ResultsFile::~ResultsFile() = default;
 
-void ResultsFile::add(const EnergyResult& r, const RUNOPT& opt) { doc_->energies.push_back(energy_of(r, opt)); }
+void ResultsFile::add(const EnergyResult& r, const RUNOPT& opt) {
+  const Json e = energy_of(r, opt);
+  // In the list of the file every line of an energy stands two places in.
+  const std::string alone = e.dump(1);
+  std::string placed = "  ";
+  placed.reserve(alone.size() + alone.size() / 8);
+  for (char c : alone) {
+    placed += c;
+    if (c == '\n') placed += "  ";
+  }
+  doc_->energies.push_back(std::move(placed));
+  if (doc_->journal.is_open()) {
+    doc_->journal.write(e.dump() + "\n");
+    doc_->journal.flush();
+  }
+}
+
+void ResultsFile::open_journal() {
+  if (!doc_->journal.open(doc_->path + ".journal", std::string(k_results_file) + ".journal")) {
+    unwritable_file(std::string(k_results_file) + ".journal", doc_->journal.open_error());
+  }
+}
+
+void ResultsFile::close_journal() {
+  if (!doc_->journal.is_open()) return;
+  doc_->journal.close();
+  std::remove((doc_->path + ".journal").c_str());
+}
+
+void ResultsFile::write_when_due() {
+  const auto now = std::chrono::steady_clock::now();
+  if (doc_->written && now - doc_->last_write < k_rewrite_interval) return;
+  write();
+}
 
 void ResultsFile::set_complete() { doc_->complete = true; }
 
@@ -235,15 +279,30 @@ std::string ResultsFile::text() const {
   Json doc = doc_->head;
   doc["complete"] = doc_->complete;
   if (!doc_->stopped.is_null()) doc["stopped"] = doc_->stopped;
-  doc["energies"] = doc_->energies;
-  return doc.dump(1) + "\n";
+  doc["energies"] = Json::array();
+  std::string t = doc.dump(1);
+  // The energies, each made once, in the place of the empty list: the same
+  // text as the list dumped with the rest.
+  if (!doc_->energies.empty()) {
+    const std::size_t at = t.rfind("[]");
+    std::string list = "[\n";
+    for (std::size_t k = 0; k < doc_->energies.size(); ++k) {
+      if (k > 0) list += ",\n";
+      list += doc_->energies[k];
+    }
+    list += "\n ]";
+    t.replace(at, 2, list);
+  }
+  return t + "\n";
 }
 
-void ResultsFile::write() const {
+void ResultsFile::write() {
   OutputTextFile file;
   if (!file.open_staged(doc_->path, k_results_file)) unwritable_file(k_results_file, file.open_error());
   file.write(text());
   file.close();
+  doc_->written = true;
+  doc_->last_write = std::chrono::steady_clock::now();
 }
 
 }  // namespace orba

@@ -41,7 +41,17 @@ class ResultsFile {
   // as "stopped", and stays incomplete.
   void set_stopped(int status, const std::vector<std::string>& message, const std::string& signal = "");
   // Writes the file as it stands; a file that cannot be written stops the run.
-  void write() const;
+  void write();
+  // The same, unless the file was written less than two seconds ago: so that
+  // the cost of an energy does not grow with the energies before it. The
+  // energies not yet in the file are in the journal.
+  void write_when_due();
+  // The journal results.json.journal beside the file: each energy, on a line
+  // of its own, written (and flushed) as it is added, so that the finished
+  // energies are on disk whenever the file itself was last written.
+  // close_journal removes it: the file is then written whole.
+  void open_journal();
+  void close_journal();
 
   std::string text() const;
 

@@ -57,6 +57,11 @@ TEST(ResultsFile, AFinishedRunIsCompleteWithEveryEnergyAndItsMode) {
     EXPECT_EQ(doc["energies"][1]["histories"], 10);
     EXPECT_EQ(doc["input"]["target"]["components"][0]["Z"], 26.0);
     EXPECT_FALSE(dir.exists("results.json.part"));
+    // Each energy is put into the file as it was made once: the file is the
+    // text the JSON library gives for it whole.
+    EXPECT_EQ(dir.read("results.json"), nlohmann::ordered_json::parse(dir.read("results.json")).dump(1) + "\n");
+    // The journal goes with the complete file.
+    EXPECT_FALSE(dir.exists("results.json.journal"));
   }
 }
 

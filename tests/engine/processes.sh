@@ -78,13 +78,26 @@ mkdir histories
 printf '0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.01 20\n0.1 10000000\n' > histories/input
 cp "$iron_table" histories/
 "$orba" -C histories -j 2 input </dev/null >histories.txt 2>&1 & p=$!
-wait_for histories/results.json E0_MeV || failed "SIGTERM: the first energy did not finish"
+wait_for histories/results.json.journal E0_MeV || failed "SIGTERM: the first energy did not finish"
 kill -TERM $p
 wait $p; s=$?
 [ $s -eq 143 ] || failed "SIGTERM during the histories: status $s, not 143"
 grep -q '"complete": false' histories/results.json || failed "SIGTERM: results.json is not incomplete"
 [ "$(grep -c '"E0_MeV"' histories/results.json)" -eq 1 ] || failed "SIGTERM: results.json does not hold the one finished energy"
+[ ! -e histories/results.json.journal ] || failed "SIGTERM: the journal of results.json was left beside the complete file"
 no_temporaries histories "SIGTERM"
+
+# 3b. SIGKILL while the histories run: the energies finished are in the
+# journal beside results.json, one line each, and results.json reads.
+mkdir killed
+cp histories/input "$iron_table" killed/
+"$orba" -C killed -j 2 input </dev/null >killed.txt 2>&1 & p=$!
+wait_for killed/results.json.journal E0_MeV || failed "SIGKILL: the first energy did not reach the journal"
+kill -KILL $p
+wait $p 2>/dev/null
+[ "$(grep -c '"E0_MeV"' killed/results.json.journal)" -eq 1 ] || failed "SIGKILL: the journal does not hold the one finished energy"
+/usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); sys.exit(d["complete"] is not False)' killed/results.json \
+  || failed "SIGKILL: results.json does not read as an incomplete run"
 
 # 4. Two runs in one folder: the second is refused at once, naming the first;
 # with --wait it runs once the first has ended.

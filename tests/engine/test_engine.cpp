@@ -310,7 +310,7 @@ TEST(Engine, ACancelDuringTheHistoriesKeepsTheFinishedEnergiesAndNoTemporaryFile
     std::thread run([&] { status = run_program("input", RunMode{parallel, 2, 1}, console, context); });
     // Once the first energy is in results.json, the second is running.
     for (int i = 0; i < 600; ++i) {
-      if (read_text(folder / "results.json").find("\"E0_MeV\"") != std::string::npos) break;
+      if (read_text(folder / "results.json.journal").find("\"E0_MeV\"") != std::string::npos) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     cancel.cancel(SIGTERM);
