@@ -192,6 +192,17 @@ SparStopping spar_stopping(const SparTarget& t, const SparSpecies& sp, double E,
   return out;
 }
 
+void check_spar_target(const RUNOPT& opt, const MATERIAL& mat) {
+  if (opt.DEDX_MODE == StoppingSource::SRIM) return;
+  // Gases are refused. The threshold is the single-precision 0.01, and the
+  // density is compared at that precision too, so that an input of 0.01
+  // g/cm3 (whose single-precision value is the threshold) is refused.
+  if (static_cast<float>(mat.density) <= 0.01F) {
+    fatal_stop({"", " Gaseous target is not allowed ! ", std::string(20, ' ') + "Change subr DEDXSPAR  !!"},
+               "                        press any key...");
+  }
+}
+
 std::string spar_key(const MATERIAL& mat, int s, int NMAX) {
   std::string key;
   add_key(key, "table", "SPAR stopping");
@@ -213,13 +224,7 @@ std::string spar_key(const MATERIAL& mat, int s, int NMAX) {
 void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, const Workspace& ws, Console& console,
               const CancelToken* cancel) {
   if (opt.DEDX_MODE == StoppingSource::SRIM) return;
-  // Gases are refused. The threshold is the single-precision 0.01, and the
-  // density is compared at that precision too, so that an input of 0.01
-  // g/cm3 (whose single-precision value is the threshold) is refused.
-  if (static_cast<float>(mat.density) <= 0.01F) {
-    fatal_stop({"", " Gaseous target is not allowed ! ", std::string(20, ' ') + "Change subr DEDXSPAR  !!"},
-               "                        press any key...");
-  }
+  check_spar_target(opt, mat);
 
   size_stopping_tables(opt, mat, stop);
   const SparTarget t = spar_target(mat);

@@ -99,6 +99,11 @@ SparStopping spar_stopping(const SparTarget& t, const SparSpecies& sp, double E,
 void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, const Workspace& ws, Console& console,
               const CancelToken* cancel = nullptr);
 
+// The SPAR stopping is for condensed targets: a gas (0.01 g/cm3 or less)
+// is refused. DEDXSPAR checks it; the set-up checks it before any table is
+// built too.
+void check_spar_target(const RUNOPT& opt, const MATERIAL& mat);
+
 // Every parameter that decides the content of the table file of species s
 // on NMAX grid points: the key of its folder in a table cache.
 std::string spar_key(const MATERIAL& mat, int s, int NMAX);

@@ -1,6 +1,7 @@
 #include "stopping/srim_reader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <span>
 #include <string>
@@ -162,6 +163,13 @@ std::string field_columns(const RowField& f) {
   return "Columns " + std::to_string(f.first) + "-" + std::to_string(last) + " (" + f.what + ")";
 }
 
+// A number as the messages show it: the shortest text that reads back as it.
+std::string shown_number(double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
 std::string quote_text(std::string_view text) {
   std::string q(1, '"');
   q += text;
@@ -203,12 +211,22 @@ bool all_blank(std::string_view t) { return t.find_first_not_of(' ') == std::str
 // a nuclear part at high energy has zeros from some row to the end, so a zero
 // followed by a positive value later is refused too. A blank field, which
 // Fortran editing would read as zero, is refused in both stopping columns.
+//
+// The range (the column of the projected range, in its row's unit) must be
+// positive and must not fall from row to row: a unit written wrong in one row
+// ("mm" for "um") breaks the rise. And no stopping power is beyond any that
+// matter has: the heaviest ions in the densest targets stop with at most some
+// tens of MeV/(mg/cm2) at their peak, so 1000 MeV/(mg/cm2) is refused as a
+// value no table of real stopping holds.
+constexpr double k_most_stopping = 1000.0;   // MeV/(mg/cm2)
+
 struct RowChecks {
   double E_before = 0.0;                // MeV: the energy of the row before, 0 for the first row
   std::size_t line_before = k_absent;   // that row
   std::size_t sn_zero_line = k_absent;  // the first row with zero nuclear stopping
+  double R_before = 0.0;                // cm: the range of the row before
 
-  void check(const SrimCopy& copy, std::size_t k, const std::string& name, const SrimRow& row, double E) {
+  void check(const SrimCopy& copy, std::size_t k, const std::string& name, const SrimRow& row, double E, double R) {
     if (!(std::isfinite(E) && E > E_before)) {
       const std::string before = line_before == k_absent ? std::string("zero")
                                                          : quote_text(energy_text(copy, line_before)) +
@@ -230,6 +248,14 @@ struct RowChecks {
       row_refused(copy, k, name, "Error in ",
                   {field_columns(k_field_sn) + " must hold zero or a positive number, not " +
                    quote_text(columns(image, k_field_sn))});
+    }
+    if (row.se > k_most_stopping || row.sn > k_most_stopping) {
+      row_refused(copy, k, name, "Error in ",
+                  {"a stopping power of " + quote_text(columns(image, row.se > k_most_stopping ? k_field_se : k_field_sn)) +
+                       " MeV/(mg/cm2) is beyond that of any ion in any matter (at most 1000 is taken)"});
+    }
+    if (!(std::isfinite(R) && R > 0.0)) {
+      row_refused(copy, k, name, "Error in ", {"the range of the row must be above zero"});
     }
     if (row.sn == 0.0) {
       if (sn_zero_line == k_absent) sn_zero_line = k;
@@ -446,6 +472,16 @@ SrimTable DEDX_ZIEGLER_READ(int s, InputTextFile& in, double rho_in, const RUNOP
   if (k == k_absent)
     fatal_stop({"------- End of SRIM output file ------", "  Phrase \"Ion =\" is not found"}, PRESS);
   const SrimIon ion = ZIEION(copy.lines[k]);
+  // A mass that is no mass, or far from the species' (another isotope of the
+  // element, which is rescaled, is within a factor 3 even for hydrogen).
+  if (!(std::isfinite(ion.Msrim) && ion.Msrim > 0.0 && ion.Msrim < 4.0 * A && A < 4.0 * ion.Msrim)) {
+    fatal_stop({std::string(SUBROUTINE),
+                "  Error in " + line_of_file(k, name) + ":", copy.original[k],
+                "  the ion mass " + shown_number(ion.Msrim) + " amu is not that of species " + std::to_string(s) +
+                    " of the run (" + shown_number(A) + " amu): a mass must be positive and within a factor 4",
+                "  of the species' mass (the tables of another isotope are rescaled to it)"},
+               PRESS);
+  }
 
   // The target density of the SRIM calculation, g/cm3.
   k = find_line(copy, k + 1, "Target Density =");
@@ -511,7 +547,7 @@ SrimTable DEDX_ZIEGLER_READ(int s, InputTextFile& in, double rho_in, const RUNOP
     const UnitFactor* r_unit = find_unit(k_range_units, std::string_view(image).substr(43, 2));
     if (r_unit == nullptr) FATAL_CHECK(" um?", 11111);
     const double E = row.e * e_unit->factor;
-    checks.check(copy, k, name, row, E);
+    checks.check(copy, k, name, row, E, row.range * r_unit->factor);
 
     t.E.push_back(E);
     t.STOT.push_back((row.se + row.sn) * to_mev_cm * rho);

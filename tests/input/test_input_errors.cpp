@@ -396,6 +396,28 @@ TEST(InputErrors, MissingStoppingFileBeforeTheTables) {
   EXPECT_FALSE(dir.exists("2655_2655.0"));
 }
 
+// A SRIM file whose content is refused stops the run before any
+// cross-section table is built.
+TEST(InputErrors, ARefusedSrimFileCostsNoTableTime) {
+  TempFolder dir;
+  const std::filesystem::path source(ORBA_SOURCE_DIR);
+  std::string h = testing::read_file(source / "tests/stopping/fixtures/srim/H_in_Fe.txt");
+  const std::size_t at = h.find("Mass = 1.008 amu");
+  ASSERT_NE(at, std::string::npos);
+  h.replace(at, 16, "Mass = -4.0026 amu");
+  dir.write("H.txt", h);
+  std::filesystem::copy_file(source / "examples/srim/Fe55_in_Fe.txt", dir / "Fe.txt");
+  const testing::ProgramResult r =
+      run_on(dir, lines({"0", "1 1.008 H.txt", "7.874 1", "26 55.845 1 40 Fe.txt", "", "1 5"}).c_str());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find("the ion mass -4.0026 amu is not that of species 1 of the run (1.008 amu)"),
+            std::string::npos)
+      << r.console;
+  EXPECT_EQ(r.console.find("INTERACTION"), std::string::npos) << r.console;
+  EXPECT_FALSE(dir.exists("11_2655.0"));
+  EXPECT_FALSE(dir.exists("2655_2655.0"));
+}
+
 // A file that cannot be read is not called absent, and one that never ends
 // is not read until the memory runs out.
 TEST(InputErrors, UnreadableAndEndlessInputs) {

@@ -719,18 +719,63 @@ TEST(SrimFixture, BrokenFilesStopWithTheirMessage) {
 std::string rtrim(std::string s) { return s.erase(s.find_last_not_of(' ') + 1); }
 
 // A blank stopping field is refused (below); a blank range reads as zero.
+// What the file says of the ion and of its stopping must be physics: a mass
+// that is no mass or not the species', a stopping beyond any matter's.
+TEST(SrimFixture, AMassOrAStoppingNoIonHasIsRefused) {
+  struct Case {
+    const char* what;
+    std::string from, to;
+    std::string last_line;   // the last line of the message
+  };
+  const std::string mass_tail = "  of the species' mass (the tables of another isotope are rescaled to it)";
+  const Case cases[] = {
+      {"a negative mass", "Mass = 1.008 amu", "Mass = -4.0026 amu", mass_tail},
+      {"a mass beyond any", "Mass = 1.008 amu", "Mass = 1e308 amu", mass_tail},
+      {"another element's mass", "Mass = 1.008 amu", "Mass = 55.85 amu", mass_tail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    Fixture f;
+    ASSERT_TRUE(f.contains(c.from));
+    f.replace(c.from, c.to);
+    Reader r(dir, 1, 1.008);
+    const FatalStop stop = r.refusal(write_file(dir, "mass.txt", f.lines), rho_Fe);
+    ASSERT_FALSE(stop.lines.empty());
+    EXPECT_EQ(stop.lines.back(), c.last_line);
+  }
+  // A stopping of 1e307, or far below it still beyond any matter's.
+  for (const char* huge : {"1.000E+307", "9.999E+99 ", "2.000E+03 "}) {
+    SCOPED_TRACE(huge);
+    TempFolder dir;
+    Fixture f;
+    f.lines[f.first_row() + 5] = row("10.00", "keV", huge, "6.250E-03", "1012", "um");
+    Reader r(dir, 1, 1.008);
+    const FatalStop stop = r.refusal(write_file(dir, "huge.txt", f.lines), rho_Fe);
+    ASSERT_FALSE(stop.lines.empty());
+    EXPECT_NE(stop.lines.back().find("is beyond that of any ion in any matter (at most 1000 is taken)"),
+              std::string::npos)
+        << stop.lines.back();
+  }
+}
+
 TEST(SrimFixture, RealFieldsTakeExponentsIntegersAndBlanksAsFortranDoes) {
   TempFolder dir;
   Fixture f;
   f.lines[f.first_row()] = row("1.1", "eV ", "1.010D-03", "91E-4", "1.2E+01", "A ");
-  f.lines[f.first_row() + 1] = row("2", "eV ", "1.360E-03", "11E-3", "", "A ");
+  f.lines[f.first_row() + 1] = row("2", "eV ", "1.360E-03", "11E-3", "13", "A ");
   Reader r(dir, 1, 1.008);
   const SrimTable t = r.read(write_file(dir, "fields.txt", f.lines), rho_Fe);
   EXPECT_DOUBLE_EQ(t.STOT[1], (1.010E-03 + 91E-4) * 1000 * rho_Fe);
   EXPECT_DOUBLE_EQ(t.SN[1], 91E-4 * 1000 * rho_Fe);
   EXPECT_EQ(t.R[1], 12 * f_A);
   EXPECT_DOUBLE_EQ(t.SN[2], 11E-3 * 1000 * rho_Fe);
-  EXPECT_EQ(t.R[2], 0.0);
+  EXPECT_EQ(t.R[2], 13 * f_A);
+  // A blank range reads as zero, which no range is: refused, as a blank
+  // stopping field is (a table of zero ranges gives all-zero profiles).
+  f.lines[f.first_row() + 1] = row("2", "eV ", "1.360E-03", "11E-3", "", "A ");
+  const FatalStop stop = r.refusal(write_file(dir, "blank.txt", f.lines), rho_Fe);
+  EXPECT_EQ(stop.lines.back(), "  the range of the row must be above zero");
 }
 
 TEST(SrimFixture, RowsThatDoNotFitTheColumnsAreShownInTheMessage) {
