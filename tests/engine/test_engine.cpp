@@ -292,6 +292,44 @@ TEST(Engine, ATableCacheThatCannotBeMadeStopsTheRunBeforeAnyHistory) {
   EXPECT_TRUE(j["energies"].empty());
 }
 
+// A console run of `input` in `folder` on a thread of its own, until its
+// cancel token is asked.
+class BackgroundRun {
+ public:
+  BackgroundRun(const fs::path& folder, const std::string& input, const RunMode& mode) {
+    context_.ws = Workspace(folder);
+    context_.cancel = &cancel_;
+    thread_ = std::thread([this, input, mode] { status_ = run_program(input, mode, console_, context_); });
+  }
+  ~BackgroundRun() {
+    if (thread_.joinable()) stop(SIGINT);
+  }
+  // Waits (at most 30 s) until the file holds the text ("" for: exists).
+  static void wait_for(const fs::path& file, const std::string& text = "") {
+    for (int i = 0; i < 600; ++i) {
+      if (fs::exists(file) && (text.empty() || read_text(file).find(text) != std::string::npos)) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << file << " does not come to hold " << text;
+  }
+  // Cancels the run as the signal would; its exit status.
+  int stop(int signal) {
+    cancel_.cancel(signal);
+    thread_.join();
+    return status_;
+  }
+  std::string console() const { return out_.str(); }
+
+ private:
+  std::ostringstream out_;
+  std::istringstream keyboard_{"\n"};
+  Console console_{out_, keyboard_};
+  CancelToken cancel_;
+  RunContext context_;
+  int status_ = -1;
+  std::thread thread_;
+};
+
 TEST(Engine, ACancelDuringTheHistoriesKeepsTheFinishedEnergiesAndNoTemporaryFile) {
   TempFolder top;
   const fs::path folder = top / "run";
@@ -299,23 +337,10 @@ TEST(Engine, ACancelDuringTheHistoriesKeepsTheFinishedEnergiesAndNoTemporaryFile
   make_run_folder(folder, "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.01 20\n0.1 10000000\n");
   for (const bool parallel : {false, true}) {
     fs::remove(folder / "results.json");
-    std::ostringstream out;
-    std::istringstream keyboard("\n");
-    Console console(out, keyboard);
-    CancelToken cancel;
-    RunContext context;
-    context.ws = Workspace(folder);
-    context.cancel = &cancel;
-    std::atomic<int> status{-1};
-    std::thread run([&] { status = run_program("input", RunMode{parallel, 2, 1}, console, context); });
-    // Once the first energy is in results.json, the second is running.
-    for (int i = 0; i < 600; ++i) {
-      if (read_text(folder / "results.json.journal").find("\"E0_MeV\"") != std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    cancel.cancel(SIGTERM);
-    run.join();
-    EXPECT_EQ(status.load(), 143) << parallel;
+    BackgroundRun run(folder, "input", RunMode{parallel, 2, 1});
+    // Once the first energy is in the journal of results.json, the second is running.
+    BackgroundRun::wait_for(folder / "results.json.journal", "\"E0_MeV\"");
+    EXPECT_EQ(run.stop(SIGTERM), 143) << parallel;
     const nlohmann::json j = nlohmann::json::parse(read_text(folder / "results.json"));
     EXPECT_FALSE(j["complete"].get<bool>());
     EXPECT_EQ(j["stopped"]["signal"], "SIGTERM");
@@ -325,7 +350,7 @@ TEST(Engine, ACancelDuringTheHistoriesKeepsTheFinishedEnergiesAndNoTemporaryFile
     for (const auto& f : fs::directory_iterator(folder)) {
       EXPECT_EQ(f.path().filename().string().find(".part"), std::string::npos) << f.path();
     }
-    EXPECT_NE(out.str().find(" The run was cancelled by SIGTERM"), std::string::npos);
+    EXPECT_NE(run.console().find(" The run was cancelled by SIGTERM"), std::string::npos);
   }
 }
 
@@ -336,18 +361,8 @@ TEST(Engine, ASecondRunInAFolderIsRefusedOrWaits) {
   const fs::path folder = top / "run";
   make_run_folder(folder, "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.1 10000000\n");
   write_text(folder / "short", "0\n26 55.845\n7.874 1\n26 55.845 1 40\nshort.1 short.2 short.3\n0.01 5\n");
-  std::ostringstream out;
-  std::istringstream keyboard("\n");
-  Console console(out, keyboard);
-  CancelToken cancel;
-  RunContext context;
-  context.ws = Workspace(folder);
-  context.cancel = &cancel;
-  std::atomic<int> status{-1};
-  std::thread first([&] { status = run_program("input", RunMode{true, 2, 1}, console, context); });
-  for (int i = 0; i < 600 && !fs::exists(folder / "results.json"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  BackgroundRun first(folder, "input", RunMode{true, 2, 1});
+  BackgroundRun::wait_for(folder / "results.json");
 
   // Refused at once, with nothing of the first run's touched.
   const std::string report = read_text(folder / "output.001");
@@ -376,10 +391,8 @@ TEST(Engine, ASecondRunInAFolderIsRefusedOrWaits) {
   std::thread waiting([&] { waited = run_program("short", RunMode{}, console3, second); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(fs::exists(folder / "short.1"));
-  cancel.cancel(SIGINT);
-  first.join();
+  EXPECT_EQ(first.stop(SIGINT), 130);
   waiting.join();
-  EXPECT_EQ(status.load(), 130);
   EXPECT_EQ(waited.load(), 0) << out3.str();
   EXPECT_NE(out3.str().find("orba: waiting for another run of this process"), std::string::npos) << out3.str();
   EXPECT_NE(read_text(folder / "short.1").find("e*n*d"), std::string::npos);
