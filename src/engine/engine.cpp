@@ -1,7 +1,6 @@
 #include "engine/engine.h"
 
 #include <memory>
-#include <sstream>
 
 #include "cascade/energy_bins.h"
 #include "cascade/model.h"
@@ -15,26 +14,6 @@
 #include "stopping/stopping_tables.h"
 
 namespace orba {
-
-namespace {
-
-// What the stopping of the run is made from is checked before any table is
-// built, so that a refusal costs no table time: the SPAR target, and the
-// SRIM files read once into tables that are then put away (their console
-// notes and rescaled tables are those of the reading after the tables).
-void check_stopping_content(const Setup& setup) {
-  check_spar_target(setup.opt, setup.mat);
-  if (setup.opt.DEDX_MODE != StoppingSource::SRIM) return;
-  std::ostringstream quiet;
-  std::istringstream no_keys;
-  Console unseen(quiet, no_keys);
-  RunFiles scratch;
-  if (!scratch.renorm.open_scratch("the scratch file of rescaled SRIM tables")) return;
-  auto stop = std::make_unique<STOPTAB>();
-  read_srim_tables(setup.opt, setup.mat, *stop, setup.ws, scratch, unseen);
-}
-
-}  // namespace
 
 void prepare(Setup& setup, const RunInput& input, const Workspace& ws, const RunMode& mode, RunSinks& sinks,
              Console& console, const CancelToken* cancel) {
@@ -56,7 +35,12 @@ void prepare(Setup& setup, RunSinks& sinks, Console& console, const CancelToken*
   check_stopping_files(opt, mat, ws);
   complete_material(opt, mat, setup.en, console);
   sinks.header(setup);
-  check_stopping_content(setup);
+
+  // What the stopping is made from comes before any cross-section table is
+  // built, so that a refusal costs no table time: the SPAR target is
+  // checked, the SRIM files are read.
+  check_spar_target(opt, mat);
+  if (opt.DEDX_MODE == StoppingSource::SRIM) read_srim_tables(opt, mat, setup.stop, ws, files, console);
 
   // The tables, built once: cross-section files, stopping and pair tables on
   // the energy grid, and the SPAR stopping when no stopping files are named.
@@ -64,7 +48,7 @@ void prepare(Setup& setup, RunSinks& sinks, Console& console, const CancelToken*
   // core it may use.
   VORTA(opt, mat, setup.scat, ws, files.inform, console, mode.parallel ? mode.threads : 0, cancel);
   check_cancel(cancel);
-  STOPTAB_SETUP(opt, mat, setup.stop, setup.scat, ws, files, console);
+  read_pair_files(mat, setup.scat, ws);
   GRID_TABLES(opt, mat, setup.stop, setup.scat, console);
   DEDXSPAR(opt, mat, setup.stop, ws, console, cancel);
   setup.steps = step_points(opt, mat, setup.stop, setup.scat);

@@ -76,7 +76,10 @@ std::vector<double> pair_column(const PairTable<double>& t, int s, int i, int N)
 void STOPTAB_SETUP(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, const Workspace& ws,
                    RunFiles& files, Console& console) {
   if (opt.DEDX_MODE == StoppingSource::SRIM) read_srim_tables(opt, mat, stop, ws, files, console);
+  read_pair_files(mat, scat, ws);
+}
 
+void read_pair_files(const MATERIAL& mat, SCATTAB& scat, const Workspace& ws) {
   const int species = mat.NCOMP + 1;
   scat.NXS.resize(species, mat.NCOMP, "NXS");
   scat.XE.resize(species, mat.NCOMP, NXS_MAX, "XE");

@@ -15,6 +15,8 @@ class Workspace;
 // The pair files are the ones named in scat.SLFILE, found where
 // scat.SLPATH says (by their names in the run folder of `ws` when it is not
 // filled); the SRIM files are found in the run folder.
+// The pair files alone; STOPTAB_SETUP is read_srim_tables, then this.
+void read_pair_files(const MATERIAL& mat, SCATTAB& scat, const Workspace& ws);
 void STOPTAB_SETUP(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, const Workspace& ws,
                    RunFiles& files, Console& console);
 
