@@ -24,6 +24,21 @@ void Console::progress(std::string_view text, bool flush) {
   if (flush) out_.flush();
 }
 
+bool Console::history_due(bool last) {
+  if (last || history_lines_ == HistoryLines::every) return true;
+  return std::chrono::steady_clock::now() - history_shown_ >= std::chrono::seconds(1);
+}
+
+void Console::history(std::string_view text, bool last) {
+  out_ << text;
+  const auto now = std::chrono::steady_clock::now();
+  if (last || history_lines_ == HistoryLines::each_second ||
+      now - history_shown_ >= std::chrono::milliseconds(100)) {
+    out_.flush();
+    history_shown_ = now;
+  }
+}
+
 void Console::wait_for_enter() {
   out_.flush();
   std::string ignored;

@@ -5,9 +5,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <istream>
 #include <ostream>
 #include <string_view>
+
+#include <unistd.h>
 
 #include "common/console.h"
 #include "common/cancel.h"
@@ -72,7 +75,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     }
     // Options with a value: "-j N", "-jN", "--threads N", "--threads=N",
     // "--seed S", "--seed=S", "-C DIR", "-CDIR", "--tables DIR",
-    // "--tables=DIR".
+    // "--tables=DIR", "--progress every|second", "--progress=...".
     std::string name, value;
     bool has_value = false;
     if (a.size() > 2 && (a.compare(0, 2, "-j") == 0 || a.compare(0, 2, "-C") == 0)) {
@@ -86,7 +89,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     } else {
       name = a;
     }
-    if (name != "-j" && name != "--threads" && name != "--seed" && name != "-C" && name != "--tables") {
+    if (name != "-j" && name != "--threads" && name != "--seed" && name != "-C" && name != "--tables" &&
+        name != "--progress") {
       return refuse("unknown option '" + a + "'");
     }
     if (!has_value) {
@@ -94,7 +98,12 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       value = args[++i];
     }
     std::uint64_t v = 0;
-    if (name == "-C" || name == "--tables") {
+    if (name == "--progress") {
+      if (value != "every" && value != "second") {
+        return refuse("--progress '" + value + "': say every (the line of every history) or second (one a second)");
+      }
+      c.progress = value == "every" ? CommandLine::Progress::every : CommandLine::Progress::each_second;
+    } else if (name == "-C" || name == "--tables") {
       if (value.empty()) return refuse("option " + name + " needs a folder, not an empty text");
       (name == "-C" ? c.folder : c.tables) = value;
     } else if (name == "--seed") {
@@ -120,7 +129,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 }
 
 std::string usage_text() {
-  return "usage: orba [-C DIR] [-j N] [--seed S] [--tables DIR] [--wait] [input-file]\n"
+  return "usage: orba [-C DIR] [-j N] [--seed S] [--tables DIR] [--wait] [--progress every|second]\n"
+         "            [input-file]\n"
          "       orba --help | --version\n"
          "Runs the input file (default \"input\") in the current directory, or in DIR.\n"
          "  -C DIR             run in the folder DIR, as if started there: the input, the\n"
@@ -133,6 +143,10 @@ std::string usage_text() {
          "                     that runs share (default: $ORBA_TABLES, else the run folder)\n"
          "  --wait             wait for another run in the run folder to end (without it,\n"
          "                     a run is refused there while another one runs)\n"
+         "  --progress every   write the progress line of every history (the default on\n"
+         "                     a terminal)\n"
+         "  --progress second  write it once a second and at each energy's end (the\n"
+         "                     default when the console is a file or a pipe)\n"
          "  -h, --help         this text\n"
          "  --version          the version\n"
          "Without -j the classic mode runs: one random stream, one history after another.\n"
@@ -233,6 +247,10 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
   context.cancel = &cancel;
   const SignalsCancel signals(cancel);
   Console console(out, in);
+  const bool terminal = &out == &std::cout && isatty(STDOUT_FILENO) == 1;
+  const bool every = c.progress == CommandLine::Progress::every ||
+                     (c.progress == CommandLine::Progress::automatic && terminal);
+  console.set_history_lines(every ? Console::HistoryLines::every : Console::HistoryLines::each_second);
   return run_program(c.input, c.mode, console, context);
 }
 

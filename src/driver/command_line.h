@@ -23,13 +23,18 @@ struct CommandLine {
   std::string folder;  // -C DIR: the run folder ("" for the current directory)
   std::string tables;  // --tables DIR: the table cache ("" for none given)
   bool wait = false;   // --wait: wait for another run in the run folder to end
+  // --progress every|second: the progress line of every history, or one a
+  // second; not given: every history on a terminal, one a second elsewhere.
+  enum class Progress { automatic, every, each_second };
+  Progress progress = Progress::automatic;
   std::string reason;  // why a command line is refused
 };
 
 // Reads the arguments after the program name. -j N or --threads N selects
 // the parallel mode on N threads (0: every core the process may use);
 // --seed S its streams; -C DIR the run folder; --tables DIR a cache of
-// tables shared by runs; -h/--help and --version; one positional argument,
+// tables shared by runs; --progress every|second how often the progress line
+// is written; -h/--help and --version; one positional argument,
 // the input file; "--" ends the options.
 CommandLine parse_command_line(const std::vector<std::string>& args);
 

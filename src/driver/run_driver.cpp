@@ -52,8 +52,10 @@ std::string unexpected_line(const char* what) { return std::string(" The run sto
 
 }  // namespace
 
-void RUN(const std::string& input_name, Run& run, HistoryRunner* runner, const CancelToken* cancel) {
+void RUN(const std::string& input_name, Run& run, HistoryRunner* runner, const CancelToken* cancel,
+         const std::function<void(int IE, int done, int total)>& observer) {
   FileSinks sinks(run.files, ORBA_VERSION_TEXT, input_name);
+  sinks.observe_histories(observer);
   // Before anything is written: an input named like a file the run writes
   // first would be lost.
   check_input_name(run.ws, input_name);
@@ -125,7 +127,7 @@ int run_program(std::string_view argument, const RunMode& mode, Console& console
             context.wait ? "" : " Each run needs a folder of its own: give --wait to wait for that run to end.");
         run = std::make_unique<Run>(console, mode);
         run->ws = context.ws;
-        RUN(input_file_name(argument), *run, context.runner, context.cancel);
+        RUN(input_file_name(argument), *run, context.runner, context.cancel, context.on_history);
       },
       [&] { run.reset(); });
 }

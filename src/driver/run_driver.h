@@ -32,8 +32,9 @@ void START_UP(const std::string& input_name, Run& run);
 // cancel as Cancelled, with results.json saying so. The histories run on
 // `runner` (the ranks of an MPI job), or else in the run's mode on this
 // process.
+// `observer` is told of every merged history (FileSinks::observe_histories).
 void RUN(const std::string& input_name, Run& run, HistoryRunner* runner = nullptr,
-         const CancelToken* cancel = nullptr);
+         const CancelToken* cancel = nullptr, const std::function<void(int IE, int done, int total)>& observer = {});
 
 // Runs `work` and returns the exit status: 0 when it returns; 1 after a fatal
 // stop, whose message, prompt and wait for Enter go to the console; 1 after
@@ -52,6 +53,9 @@ struct RunContext {
   // The run folder is one run's at a time: another run there is refused at
   // once, or waited for with `wait`.
   bool wait = false;
+  // Told of every merged history, on the thread that merges: the entry of
+  // the energy list, the histories of the energy merged so far, its count.
+  std::function<void(int IE, int done, int total)> on_history = {};
 };
 
 // The program: locks the run folder (a run that holds it already is refused

@@ -74,7 +74,7 @@ EnergyResult simulate_energy(const Setup& setup, const EnergyRequest& request, R
     sinks.energy_start(setup, r);
     ENERGY_SETUP(T0, setup.mat, setup.stop, res);
   }
-  HistoryOutput out{files.events, console};
+  HistoryOutput out{files.events, console, [&](int IH) { sinks.history(setup, r, IH); }};
   runner.run(setup, r, res, out, cancel);
 
   // The slowing-down estimate does not depend on the histories: made anew

@@ -48,6 +48,10 @@ class RunSinks {
   // Before the first history of an energy (the request with its defaults
   // filled in).
   virtual void energy_start(const Setup&, const EnergyRequest&) {}
+  // History IH of the request is merged into the sums (request.total is the
+  // energy's count): called on the thread that merges, after every history,
+  // so it must cost little.
+  virtual void history(const Setup&, const EnergyRequest&, int /*IH*/) {}
   // An energy whose histories are all in.
   virtual void energy(const Setup&, const EnergyResult&) {}
   // The run has ended: after the last energy.

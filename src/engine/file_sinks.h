@@ -3,6 +3,7 @@
 // its header, one block per energy and the closing line; one row of each
 // table file per energy), the events file, the notes of inform.txt and
 // results.json, all in the run folder.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,11 @@ class FileSinks final : public RunSinks {
   FileSinks(RunFiles& files, std::string version, std::string input_name);
   ~FileSinks() override;
 
+  // Told of every merged history: the entry, the histories of the energy
+  // merged so far and its count.
+  using HistoryObserver = std::function<void(int IE, int done, int total)>;
+  void observe_histories(HistoryObserver observer) { observer_ = std::move(observer); }
+
   RunFiles& files() override { return files_; }
   // results.json says that the run has started and is not complete, so that
   // the file of an earlier run in the folder is not taken for this one's.
@@ -27,6 +33,9 @@ class FileSinks final : public RunSinks {
   void started(const Setup& setup) override;
   void header(const Setup& setup) override;
   void energy_start(const Setup& setup, const EnergyRequest& request) override;
+  void history(const Setup&, const EnergyRequest& request, int IH) override {
+    if (observer_) observer_(request.IE, IH, request.total);
+  }
   void energy(const Setup& setup, const EnergyResult& q) override;
   // The closing line, every file closed with its check (the reports, the
   // records, the rescaled stopping tables, last the log), results.json
@@ -40,6 +49,7 @@ class FileSinks final : public RunSinks {
   std::string version_, input_name_;
   std::unique_ptr<ResultsFile> results_;
   EnergyReportWriter report_;
+  HistoryObserver observer_;
 };
 
 // The name of a signal that cancels a run: "SIGINT", "SIGTERM", "signal N";

@@ -198,8 +198,10 @@ void ClassicRunner::run(const Setup& setup, const EnergyRequest& request, RESULT
 
   for (int IH = r.first; IH <= r.last; ++IH) {
     check_cancel(cancel);
-    format_progress(T0, IH, line);
-    out.console.progress(line);
+    if (out.console.history_due(IH == r.last)) {
+      format_progress(T0, IH, line);
+      out.console.history(line, IH == r.last);
+    }
 
     vlfp_before = res.VLFP;
     nfp_before = res.NFP;
@@ -232,6 +234,7 @@ void ClassicRunner::run(const Setup& setup, const EnergyRequest& request, RESULT
     line.clear();
     f_remained.append(line, {r.total - IH});
     out.events.write(line);
+    if (out.merged) out.merged(IH);
   }
   out.console.line("");
 }

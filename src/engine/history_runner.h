@@ -4,6 +4,7 @@
 // mode, and the ranks of an MPI job. Each adds the histories it is asked for
 // to the sums of the energy in history order and passes their records and
 // notes on, so that what comes out does not depend on the way.
+#include <functional>
 #include <vector>
 
 #include "common/records.h"
@@ -30,10 +31,12 @@ struct EnergyRequest {
   double E0 = 0.0;   // MeV; 0: T0(IE)
 };
 
-// Where the records and notes of the histories go as they are merged.
+// Where the records and notes of the histories go as they are merged, and
+// who is told of each merged history (its number IH; may be empty).
 struct HistoryOutput {
   OutputTextFile& events;
   Console& console;
+  std::function<void(int IH)> merged = {};
 };
 
 class HistoryRunner {

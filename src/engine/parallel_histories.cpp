@@ -16,10 +16,6 @@ namespace {
 // room for a long history to hold up the merge while the others go on.
 constexpr int k_slots_per_thread = 16;
 
-// The progress line is written after every merged history but shown at most
-// this often, so that short histories do not wait on the terminal.
-constexpr auto k_progress_interval = std::chrono::milliseconds(100);
-
 }  // namespace
 
 int threads_for(unsigned wanted, int count) {
@@ -46,7 +42,7 @@ void run_one_history(int IE, int IH, const PrimaryStart& start, const Setup& set
 
 HistoryMerger::HistoryMerger(const EnergyRequest& request, RESULTS& res, HistoryOutput& out,
                              const CancelToken* cancel)
-    : T0_(request.E0), NHH_(request.total), res_(res), out_(out), cancel_(cancel) {}
+    : T0_(request.E0), NHH_(request.total), last_(request.last), res_(res), out_(out), cancel_(cancel) {}
 
 bool HistoryMerger::merge(int IH, FinishedHistory& f) {
   static const FortranFormat f_remained("('end of history, remained:',I7)");
@@ -63,11 +59,11 @@ bool HistoryMerger::merge(int IH, FinishedHistory& f) {
       f_remained.append(line_, {NHH_ - IH});
       out_.events.write(line_);
 
-      format_progress(T0_, IH, line_);
-      const auto now = std::chrono::steady_clock::now();
-      const bool show = IH == NHH_ || now - shown_ >= k_progress_interval;
-      if (show) shown_ = now;
-      out_.console.progress(line_, show);
+      if (out_.console.history_due(IH == last_)) {
+        format_progress(T0_, IH, line_);
+        out_.console.history(line_, IH == last_);
+      }
+      if (out_.merged) out_.merged(IH);
     }
   } catch (...) {
     if (!failure) failure = std::current_exception();

@@ -62,12 +62,12 @@ class HistoryMerger {
  private:
   const double T0_;
   const int NHH_;
+  const int last_;
   RESULTS& res_;
   HistoryOutput& out_;
   const CancelToken* cancel_;
   std::exception_ptr failure_;
   std::string line_;
-  std::chrono::steady_clock::time_point shown_ = std::chrono::steady_clock::now();
 };
 
 // The threads that run `count` histories: `wanted` (at least 1), but no more

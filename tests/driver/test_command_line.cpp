@@ -96,6 +96,8 @@ TEST(CommandLine, RefusalsNameTheValueAndWhatIsAllowed) {
       {{"-C"}, "option -C needs a value"},
       {{"--tables"}, "option --tables needs a value"},
       {{"--tables="}, "option --tables needs a folder, not an empty text"},
+      {{"--progress", "often"}, "--progress 'often': say every (the line of every history) or second (one a second)"},
+      {{"--progress"}, "option --progress needs a value"},
       {{"-C", no_such}, "-C '" + no_such + "': there is no such folder", false},
       {{"-C", input}, "-C '" + input + "': it is not a folder", false},
   };

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+
+#include <algorithm>
 #include <filesystem>
 #include <new>
 #include <sstream>
@@ -180,7 +183,7 @@ TEST(RunEnd, StandardOutputThatFailsEndsWithStatusOne) {
       {"help, full midway", {"--help"}, 40, 1},
       {"help", {"--help"}, all, 0},
       {"a run, full at once", {"input"}, 0, 1},
-      {"a run, full midway", {"input"}, 200, 1},
+      {"a run, full midway", {"input"}, 60, 1},
       {"a run", {"input"}, all, 0},
       {"a stop, full at once", {"no-such-input"}, 0, 1},
   };
@@ -207,6 +210,51 @@ TEST(RunEnd, StandardOutputThatFailsEndsWithStatusOne) {
   std::istringstream in;
   EXPECT_EQ(orba_main({"--version"}, bad, err, in), 1);
   EXPECT_EQ(err.str(), message);
+}
+
+// The progress line on a console that is not a terminal: one a second and
+// the last of each energy, unless every history's is asked for; the lines
+// written are the same bytes either way, and in either mode.
+TEST(RunEnd, AConsoleThatIsNotATerminalGetsOneProgressLineASecond) {
+  const char* const input = "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.01 30\n-0.012 30\n";
+  const auto lines_of = [](const std::string& console) {
+    std::vector<std::string> lines;
+    for (std::size_t p = console.find('\r'); p != std::string::npos; p = console.find('\r', p + 1)) {
+      lines.push_back(console.substr(p, console.find_first_of("\r\n", p + 1) - p));
+    }
+    return lines;
+  };
+  const std::string last_01 = "\r  Energy  1.00000E-02 MeV      events      30";
+  const std::string last_012 = "\r  Energy  1.20000E-02 MeV      events      30";
+  for (const std::vector<std::string>& mode : {std::vector<std::string>{}, std::vector<std::string>{"-j", "3"}}) {
+    for (const bool every : {false, true}) {
+      TempFolder dir;
+      put_table(dir);
+      dir.write("input", input);
+      std::vector<std::string> args = {"-C", dir.path().string()};
+      args.insert(args.end(), mode.begin(), mode.end());
+      if (every) args.insert(args.end(), {"--progress", "every"});
+      std::ostringstream out, err;
+      std::istringstream in;
+      const auto t0 = std::chrono::steady_clock::now();
+      ASSERT_EQ(orba_main(args, out, err, in), 0) << err.str();
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      const std::vector<std::string> lines = lines_of(out.str());
+      const std::string what = (mode.empty() ? "classic" : "-j 3") + std::string(every ? ", every" : ", second");
+      if (every) {
+        ASSERT_EQ(lines.size(), 60U) << what;
+        EXPECT_EQ(lines[0], "\r  Energy  1.00000E-02 MeV      events       1") << what;
+        EXPECT_EQ(lines[29], last_01) << what;
+        EXPECT_EQ(lines[59], last_012) << what;
+      } else {
+        // The first line, the last of each energy, and one for each second.
+        EXPECT_GE(lines.size(), 2U) << what;
+        EXPECT_LE(lines.size(), 3U + static_cast<std::size_t>(seconds)) << what;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), last_01), lines.end()) << what;
+        EXPECT_EQ(lines.back(), last_012) << what;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -42,6 +42,10 @@ endif()
 if(DEFINED THREADS)
   list(PREPEND args "-j" "${THREADS}")
 endif()
+# The console is a file here: the progress line of every history is asked
+# for, the record the golden consoles hold (by default a file gets one a
+# second).
+list(PREPEND args "--progress" "every")
 set(expected_status 0)
 if(EXISTS ${CASE}/status)
   file(STRINGS ${CASE}/status expected_status)
