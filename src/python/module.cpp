@@ -1,0 +1,123 @@
+// The compiled part of the Python module orba (orba._core): the input
+// reader on a text, and a run in a folder on a thread of its own while the
+// calling thread, the interpreter released, waits for its news and calls
+// the Python callbacks. The pure-Python package (python/orba) builds the
+// requests and reads the results.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "common/cores.h"
+#include "common/fatal.h"
+#include "input/read_inp.h"
+#include "python/background_run.h"
+
+namespace py = pybind11;
+
+namespace orba {
+namespace {
+
+// How often the calling thread looks at the run, at Python's signals and at
+// the callbacks' news.
+constexpr std::chrono::milliseconds k_poll{50};
+
+// The lines of a fatal stop of the input reader on `text`, or None when the
+// text reads.
+py::object read_input(const std::string& text, const std::string& name) {
+  try {
+    (void)parse_input(text, InputSource{name, {}});
+  } catch (const FatalStop& stop) {
+    return py::cast(stop.lines);
+  }
+  return py::none();
+}
+
+const char* kind_name(BackgroundOutcome::Kind kind) {
+  switch (kind) {
+    case BackgroundOutcome::Kind::completed: return "completed";
+    case BackgroundOutcome::Kind::input_stop: return "input";
+    case BackgroundOutcome::Kind::fatal_stop: return "fatal";
+    case BackgroundOutcome::Kind::cancelled: return "cancelled";
+    case BackgroundOutcome::Kind::error: return "error";
+  }
+  return "error";
+}
+
+// Runs the input file `input` of `folder` and returns how the run ended
+// (a dict: kind, lines, prompt, signal). The callbacks are called here, on
+// the calling thread; an exception of a callback, or one that a signal
+// handler of Python raises (KeyboardInterrupt), cancels the run, which is
+// waited for, and leaves from here.
+py::dict run_folder(const std::string& folder, const std::string& tables, bool parallel, unsigned threads,
+                    std::uint64_t seed, const std::string& input, py::object progress, py::object console) {
+  BackgroundRequest request;
+  request.folder = folder;
+  request.tables = tables;
+  request.mode.parallel = parallel;
+  request.mode.threads = parallel ? (threads == 0 ? usable_cores() : threads) : 1;
+  request.mode.seed = seed;
+  request.input = input;
+
+  auto run = std::make_unique<BackgroundRun>(std::move(request));
+  std::optional<py::error_already_set> raised;  // the exception that stops the run
+  for (bool ended = false; !ended;) {
+    BackgroundRun::News news;
+    {
+      py::gil_scoped_release released;
+      news = run->wait(k_poll);
+    }
+    ended = news.ended;
+    if (!raised) {
+      try {
+        if (!console.is_none()) {
+          for (const std::string& line : news.lines) console(line);
+        }
+        if (!progress.is_none()) {
+          for (const HistoryCount& h : news.histories) progress(h.done, h.total, h.IE - 1);
+        }
+      } catch (py::error_already_set& e) {
+        raised.emplace(std::move(e));
+        run->cancel(0);
+      }
+    }
+    if (!raised && PyErr_CheckSignals() != 0) {
+      raised.emplace();
+      run->cancel(SIGINT);
+    }
+  }
+  BackgroundOutcome outcome;
+  {
+    py::gil_scoped_release released;
+    outcome = run->finish();
+    run.reset();
+  }
+  if (raised) throw std::move(*raised);
+
+  py::dict d;
+  d["kind"] = kind_name(outcome.kind);
+  d["lines"] = outcome.lines;
+  d["prompt"] = outcome.prompt;
+  d["signal"] = outcome.signal;
+  return d;
+}
+
+}  // namespace
+}  // namespace orba
+
+PYBIND11_MODULE(_core, m) {
+  m.doc() = "The engine of orba under Python: the input reader and a run in a folder.";
+  m.attr("version") = ORBA_VERSION_TEXT;
+  m.def("usable_cores", &orba::usable_cores, "The cores this process may use.");
+  m.def("read_input", &orba::read_input, py::arg("text"), py::arg("name") = "input",
+        "Reads an input text with the input file reader, opening no file: None, or the message lines of its "
+        "refusal.");
+  m.def("run_folder", &orba::run_folder, py::arg("folder"), py::arg("tables"), py::arg("parallel"),
+        py::arg("threads"), py::arg("seed"), py::arg("input"), py::arg("progress"), py::arg("console"),
+        "Runs the input file of a run folder on a thread of its own; how the run ended.");
+}
