@@ -20,5 +20,5 @@ endif()
 install(PROGRAMS ${orba_plot} DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES README.md read.me DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/user-guide.md docs/spar-proton-stopping.md docs/default-efficiency.png
+install(FILES docs/user-guide.md docs/spar-proton-stopping.md docs/default-efficiency.png docs/python-ed-sweep.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh --tests
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DORBA_BUILD_TESTS=ON -DORBA_BUILD_BENCH=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DORBA_BUILD_TESTS=ON -DORBA_BUILD_BENCH=ON -DORBA_PYTHON=ON
 cmake --build build -j "$(nproc)"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 cmake -S . -B build-mpi -DCMAKE_BUILD_TYPE=Release -DORBA_BUILD_TESTS=ON -DORBA_MPI=ON
