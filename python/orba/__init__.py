@@ -49,12 +49,15 @@ def usable_cores():
 _CHECK_TAG = re.compile(r"^\s*\?\?\?\s+(.*?)\s*$")
 _CHECK_NUMBER = re.compile(r"ERROR !!!\s+number=\s*(-?\d+)")
 _ENERGY_LABEL = re.compile(r"\bLabel\s+(-?\d+)")
+_HEADING = "E R R O R  in INPUT file"
 
 
 def _stop_label(lines):
     """The label and number of a stop's message: the tag and number of a
     numbered check ("???   badr", "number=  90004"), else the first line
-    that is not blank, with the number of an energy line's "Label N"."""
+    that is not blank (with the next one when it is the bare heading
+    "E R R O R  in INPUT file"), with the number of an energy line's
+    "Label N"."""
     label, number = None, None
     for line in lines:
         m = _CHECK_TAG.match(line)
@@ -64,7 +67,10 @@ def _stop_label(lines):
         if m and number is None:
             number = int(m.group(1))
     if label is None:
-        label = next((line.strip() for line in lines if line.strip()), "")
+        shown = [line.strip() for line in lines if line.strip()]
+        label = shown[0] if shown else ""
+        if label == _HEADING and len(shown) > 1:
+            label += ": " + shown[1]   # the heading alone names no stop
     return label, number
 
 
