@@ -82,8 +82,9 @@ py::dict run_folder(const std::string& folder, const std::string& tables, bool p
           for (const HistoryCount& h : news.histories) progress(h.done, h.total, h.IE - 1);
         }
       } catch (py::error_already_set& e) {
+        // Ctrl-C met while a callback ran is a SIGINT as well.
+        run->cancel(e.matches(PyExc_KeyboardInterrupt) ? SIGINT : 0);
         raised.emplace(std::move(e));
-        run->cancel(0);
       }
     }
     if (!raised && PyErr_CheckSignals() != 0) {

@@ -19,6 +19,7 @@ namespace {
 using testing::TempFolder;
 
 struct LinesCase {
+  const char* name;
   std::vector<std::string> writes;   // the console's writes, one after another
   std::vector<std::string> lines;    // the lines handed on
 };
@@ -37,15 +38,16 @@ INSTANTIATE_TEST_SUITE_P(
     Console, LineQueueLines,
     ::testing::Values(
         // Lines split over writes, and blank lines.
-        LinesCase{{" Wait a", " bit...\n", "\n", "two\nthree\n"}, {" Wait a bit...", "", "two", "three"}},
+        LinesCase{"split", {" Wait a", " bit...\n", "\n", "two\nthree\n"}, {" Wait a bit...", "", "two", "three"}},
         // The progress line of the histories and the line feed that ends it
         // are left out; the blank line after it stays.
-        LinesCase{{"\r  Energy 1 events 1", "\r  Energy 1 events 2", "\n", "\n", " next\n"}, {"", " next"}},
+        LinesCase{"progress", {"\r  Energy 1 events 1", "\r  Energy 1 events 2", "\n", "\n", " next\n"}, {"", " next"}},
         // Text cut short by a carriage return (a table build's energies,
         // which a terminal's progress line overwrites) is a line.
-        LinesCase{{"....\n", "  0.11   0.12", "\r  Energy 1 events 1\n"}, {"....", "  0.11   0.12"}},
+        LinesCase{"cut_short", {"....\n", "  0.11   0.12", "\r  Energy 1 events 1\n"}, {"....", "  0.11   0.12"}},
         // A line without its line feed at the end of the run.
-        LinesCase{{"last"}, {"last"}}, LinesCase{{"\r  Energy 1 events 9"}, {}}));
+        LinesCase{"unended", {"last"}, {"last"}}, LinesCase{"unended_progress", {"\r  Energy 1 events 9"}, {}}),
+    [](const ::testing::TestParamInfo<LinesCase>& info) { return std::string(info.param.name); });
 
 const char* const k_iron = "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.01 40\n-0.02 30\n";
 
