@@ -117,11 +117,15 @@ TEST(BackgroundRun, StopOfTheInputIsToldApartFromALaterStop) {
   ASSERT_GE(input.lines.size(), 2U);
   EXPECT_EQ(input.lines[0], "         ???   badr");
 
-  const TempFolder no_table;   // a folder where the table must be written
-  no_table.write("input", "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n-0.01 5\n");
-  std::filesystem::create_directory(no_table / "2655_2655.0");
-  BackgroundRun stopped(BackgroundRequest{no_table.path(), {}, RunMode{}, "input"});
-  EXPECT_EQ(stopped.finish().kind, BackgroundOutcome::Kind::fatal_stop);
+  // The SRIM stopping files that the input names are missing: a stop of
+  // the set-up, after the input is read.
+  const TempFolder no_srim_files;
+  std::filesystem::copy_file(std::filesystem::path(ORBA_SOURCE_DIR) / "examples/srim/input", no_srim_files / "input");
+  BackgroundRun stopped(BackgroundRequest{no_srim_files.path(), {}, RunMode{}, "input"});
+  const BackgroundOutcome later = stopped.finish();
+  EXPECT_EQ(later.kind, BackgroundOutcome::Kind::fatal_stop);
+  ASSERT_FALSE(later.lines.empty());
+  EXPECT_NE(later.lines[0].find("\"He4_in_Fe.txt\""), std::string::npos) << later.lines[0];
 }
 
 }  // namespace

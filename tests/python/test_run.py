@@ -149,11 +149,12 @@ def test_input_refused_by_the_run_is_an_input_error(iron_folder):
 
 
 def test_stop_after_the_input_is_a_run_error(tmp_path):
-    # The cross-section table cannot be written: a folder holds its name.
-    (tmp_path / "2655_2655.0").mkdir()
+    # The SRIM stopping files of the input are not in the run folder: seen
+    # when the set-up reads them, after the input.
+    inp = orba.Input.from_file(os.path.join(EXAMPLES, "srim", "input"))
     with pytest.raises(orba.RunError) as made:
-        orba.run(iron("-0.01 5\n"), workdir=tmp_path)
-    assert "2655_2655.0" in made.value.message
+        orba.run(inp, workdir=tmp_path)
+    assert '"He4_in_Fe.txt"' in made.value.message and made.value.folder == str(tmp_path)
     assert_stopped_consistently(tmp_path, 1)
 
 
