@@ -127,6 +127,8 @@ class Input:
     @classmethod
     def from_file(cls, path):
         """The input from a classic input file."""
+        if os.fspath(path).endswith(".toml"):
+            raise ValueError(f"{os.fspath(path)}: this version reads classic input files only, not TOML (.toml)")
         with open(path, "rb") as f:
             data = f.read()
         try:
