@@ -13,6 +13,7 @@
 #include "common/cancel.h"
 #include "common/cores.h"
 #include "common/workspace.h"
+#include "driver/input_forms.h"
 #include "driver/run_driver.h"
 
 namespace orba {
@@ -70,6 +71,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       c.wait = true;
       continue;
     }
+    if (a == "--print-input" || a == "--to-toml") {
+      const auto form = a == "--print-input" ? CommandLine::Action::print_input : CommandLine::Action::to_toml;
+      if (c.action != CommandLine::Action::run && c.action != form) {
+        return refuse("--print-input and --to-toml are two ways to print an input: give one of them");
+      }
+      c.action = form;
+      continue;
+    }
     // Options with a value: "-j N", "-jN", "--threads N", "--threads=N",
     // "--seed S", "--seed=S", "-C DIR", "-CDIR", "--tables DIR",
     // "--tables=DIR".
@@ -121,8 +130,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 
 std::string usage_text() {
   return "usage: orba [-C DIR] [-j N] [--seed S] [--tables DIR] [--wait] [input-file]\n"
+         "       orba [-C DIR] --print-input | --to-toml [input-file]\n"
          "       orba --help | --version\n"
          "Runs the input file (default \"input\") in the current directory, or in DIR.\n"
+         "A file whose name ends in .toml is a named input, read as the classic text it\n"
+         "compiles to.\n"
          "  -C DIR             run in the folder DIR, as if started there: the input, the\n"
          "                     reports and the tables are found and written there\n"
          "  -j N, --threads N  parallel mode: each history has its own random stream, and\n"
@@ -133,6 +145,10 @@ std::string usage_text() {
          "                     that runs share (default: $ORBA_TABLES, else the run folder)\n"
          "  --wait             wait for another run in the run folder to end (without it,\n"
          "                     a run is refused there while another one runs)\n"
+         "  --print-input      print the classic text that the input file is read as\n"
+         "                     (a TOML input compiled), and run nothing\n"
+         "  --to-toml          print the input file in the named form (TOML), and run\n"
+         "                     nothing\n"
          "  -h, --help         this text\n"
          "  --version          the version\n"
          "Without -j the classic mode runs: one random stream, one history after another.\n"
@@ -208,6 +224,8 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
       err << "orba: " << c.reason << '\n' << usage_text();
       return 2;
     case CommandLine::Action::run:
+    case CommandLine::Action::print_input:
+    case CommandLine::Action::to_toml:
       break;
   }
   if (!c.folder.empty()) {
@@ -220,6 +238,12 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
       err << "orba: -C '" << c.folder << "': " << why << '\n' << usage_text();
       return 2;
     }
+  }
+  if (c.action == CommandLine::Action::print_input || c.action == CommandLine::Action::to_toml) {
+    const Workspace ws(c.folder);
+    const std::string name = c.input.empty() ? std::string("input") : c.input;
+    return c.action == CommandLine::Action::print_input ? print_input_text(ws, name, out, err)
+                                                        : print_input_toml(ws, name, out, err);
   }
   std::string tables = c.tables;
   if (tables.empty()) {
