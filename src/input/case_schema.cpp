@@ -53,6 +53,9 @@ std::string shown(const Json& v) {
   if (v.is_object()) return "a table";
   if (v.is_array()) return "a list";
   if (v.is_null()) return "nothing (null)";
+  if (v.is_number_float() && !std::isfinite(v.get<double>())) {
+    return std::isnan(v.get<double>()) ? "nan" : v.get<double>() > 0 ? "inf" : "-inf";
+  }
   return v.dump();
 }
 
@@ -110,8 +113,8 @@ void table_of(const Node& n, std::initializer_list<std::string_view> known, cons
   if (!n.v.is_object()) expected(n, what);
   for (const auto& [k, value] : n.v.items()) {
     if (std::find(known.begin(), known.end(), std::string_view(k)) != known.end()) continue;
-    std::string problem = "unknown key";
-    if (const auto near = nearest(k, known)) problem += "; did you mean \"" + *near + "\"?";
+    std::string problem = "unknown key.";
+    if (const auto near = nearest(k, known)) problem = "unknown key; did you mean \"" + *near + "\"?";
     problem += " The keys of " + (n.path.empty() ? std::string("the document") : n.path) + " are " + joined(known) + ".";
     throw CaseError(n.key(k).path, problem);
   }
