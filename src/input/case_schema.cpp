@@ -617,7 +617,8 @@ std::string compile_case(const Json& doc) {
 
   for (std::size_t i = 0; i < comps.size(); ++i) {
     const Component& c = comps[i];
-    out += "! component " + std::to_string(i) + ": Z A share Ed(eV)" + (stop.srim ? " stopping-file" : "") + "\n";
+    out += "! target.components[" + std::to_string(i) + "]: Z A share Ed(eV)" + (stop.srim ? " stopping-file" : "") +
+           "\n";
     out += c.atom.Z + " " + c.atom.A + " " + c.share + " " + c.Ed +
            (stop.srim ? " " + stop.components[i] : std::string()) + "\n";
   }
