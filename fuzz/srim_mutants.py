@@ -13,8 +13,9 @@ shared/srim beside the source tree exists (../shared/srim from its top),
 the real SRIM output there; tables named on the command line replace them
 all. A table other than those of examples/srim stands in for the projectile
 of examples/srim/input (helium in iron): its ion line is given the charge 2
-and keeps its mass, so that a table made for another mass is rescaled as a
-run would rescale it. A base that the program refuses as it stands (most
+and keeps its mass when that is within the factor 4 of helium's that a run
+takes (a table made for another isotope is rescaled as a run would rescale
+it), or else is given helium's mass. A base that the program refuses as it stands (most
 real files start at 10 keV) is listed with its reason and not mutated.
 
 Each mutant changes one thing of one base table and is run in a scratch
@@ -45,13 +46,15 @@ Families:
                   added or removed, other line ends, decimal commas, marker
                   phrases in capitals, an empty line in the header, other
                   blanks in the row of dashes, the straggling columns cut
-  range-unit      the range unit of a row replaced by another (for
-                  information: the reader does not check the range column)
+  range-unit      the range unit of a row replaced by the next smaller or
+                  larger one (the ranges no longer rise, or rise faster
+                  than a range can)
 
 The counts are printed per family, then the mutants that ended as they
-should not, those of the first four families that ended as "renorm" or
-"warned". Exit status 0 when no mutant of energy-unit, stopping-value,
-density or dashes ends as "changed", every same-meaning mutant ends as
+should not, those of the checked families that ended as "renorm" or
+"warned", and the range-unit mutants that ended as "same". Exit status 0
+when no mutant of energy-unit, stopping-value, density, dashes or
+range-unit ends as "changed", every same-meaning mutant ends as
 "same", and no mutant ends as "other"; 1 otherwise; 2 when the program is
 missing. Only the Python standard library is used.
 """
@@ -70,8 +73,8 @@ TOP = Path(__file__).resolve().parent.parent
 EXAMPLE = TOP / "examples" / "srim"
 SHARED = TOP.parent / "shared" / "srim"
 OUTPUTS = ("output.001", "output.002", "output.003", "renorm.sto")
-CHECKED = ("energy-unit", "stopping-value", "density", "dashes")
-FAMILIES = CHECKED + ("same-meaning", "range-unit")
+CHECKED = ("energy-unit", "stopping-value", "density", "dashes", "range-unit")
+FAMILIES = CHECKED + ("same-meaning",)
 ENERGY_UNITS = ("eV ", "keV", "MeV", "GeV")
 RANGE_UNITS = ("A ", "um", "mm", "cm", "m ", "km")
 PROJECTILE, COMPONENT = "He4_in_Fe.txt", "Fe55_in_Fe.txt"
@@ -274,11 +277,20 @@ def bases(files):
             out.append((f"examples/srim/{name}", name, example[name], other))
         files = sorted(SHARED.glob("*.txt")) if SHARED.is_dir() else []
     for f in files:
-        # The charge on the ion line made that of the projectile, helium.
+        # The charge on the ion line made that of the projectile, helium,
+        # and its mass helium's when the run would refuse it for helium.
         lines = Path(f).read_bytes().split(b"\n")
         k = next((k for k, l in enumerate(lines) if b"ion =" in l.lower()), None)
         if k is not None:
             lines[k] = re.sub(rb"\[ *\d+ *\]", b"[2]", lines[k], count=1)
+            m = re.search(rb"(Mass = *)([0-9.,Ee+-]+)", lines[k])
+            if m:
+                try:
+                    mass = float(m.group(2).replace(b",", b"."))
+                except ValueError:
+                    mass = 0.0
+                if not 4.0026 / 4 <= mass <= 4.0026 * 4:
+                    lines[k] = lines[k][:m.start(2)] + b"4.0026" + lines[k][m.end(2):]
         data = b"\n".join(lines)
         out.append((Path(f).name, PROJECTILE, data, {COMPONENT: example[COMPONENT]}))
     return out
@@ -291,7 +303,7 @@ def main():
     scratch = Path(tempfile.mkdtemp(prefix="orba-srim-mutants-"))
     columns = ("mutants", "refused", "same", "renorm", "warned", "changed", "other")
     counts = {f: dict.fromkeys(columns, 0) for f in FAMILIES}
-    bad, renorm, warned = [], [], []
+    bad, renorm, warned, unused = [], [], [], []
     print(f"program {ARGS.orba}, scratch folder {scratch}")
     with concurrent.futures.ThreadPoolExecutor(ARGS.jobs) as pool:
         for b, (label, species, data, other) in enumerate(bases(ARGS.files)):
@@ -321,6 +333,8 @@ def main():
                     bad.append((label, family, what + ": " + result))
                 elif result in ("renorm", "warned") and family in CHECKED:
                     (renorm if result == "renorm" else warned).append((label, family, what))
+                elif result == "same" and family in CHECKED:
+                    unused.append((label, family, what))
                 if ARGS.list:
                     print(f"    {label} | {family} | {what} | {result}{' | ' + note if note else ''}")
             print(f"  {label} ({species}): {sum(n.values())} mutants")
@@ -336,7 +350,8 @@ def main():
         print(f"{f:<16}" + "".join(f"{v:>9}" for v in counts[f].values()))
     print(f"{'all':<16}" + "".join(f"{v:>9}" for v in total.values()))
     for title, group in (("Mutants that end as they should not:", bad), ("Only renorm.sto differs:", renorm),
-                         ("Warned of the density, then went on:", warned)):
+                         ("Warned of the density, then went on:", warned),
+                         ("Taken, and no output changed (a value the run does not use):", unused)):
         if group:
             print()
             print(title)

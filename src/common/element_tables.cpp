@@ -1,5 +1,7 @@
 #include "common/element_tables.h"
 
+#include <string_view>
+
 namespace orba {
 namespace {
 
@@ -115,6 +117,17 @@ constexpr Element ELEMENTS[ELEMENT_COUNT + 1] = {
     {238.03, 19.1, 842.0},        // 92 U
 };
 
+// The chemical symbols, by element number.
+constexpr std::string_view SYMBOLS[ELEMENT_COUNT + 1] = {
+    "",
+    "H", "He", "Li", "Be", "B", "C", "N", "O", "F", "Ne", "Na", "Mg", "Al", "Si", "P", "S", "Cl",
+    "Ar", "K", "Ca", "Sc", "Ti", "V", "Cr", "Mn", "Fe", "Co", "Ni", "Cu", "Zn", "Ga", "Ge", "As",
+    "Se", "Br", "Kr", "Rb", "Sr", "Y", "Zr", "Nb", "Mo", "Tc", "Ru", "Rh", "Pd", "Ag", "Cd", "In",
+    "Sn", "Sb", "Te", "I", "Xe", "Cs", "Ba", "La", "Ce", "Pr", "Nd", "Pm", "Sm", "Eu", "Gd", "Tb",
+    "Dy", "Ho", "Er", "Tm", "Yb", "Lu", "Hf", "Ta", "W", "Re", "Os", "Ir", "Pt", "Au", "Hg", "Tl",
+    "Pb", "Bi", "Po", "At", "Rn", "Fr", "Ra", "Ac", "Th", "Pa", "U",
+};
+
 const Element* find(int Z) { return Z >= 1 && Z <= ELEMENT_COUNT ? &ELEMENTS[Z] : nullptr; }
 
 }  // namespace
@@ -122,5 +135,14 @@ const Element* find(int Z) { return Z >= 1 && Z <= ELEMENT_COUNT ? &ELEMENTS[Z] 
 double element_mass(int Z) { return find(Z) ? find(Z)->mass : 0.0; }
 double element_density(int Z) { return find(Z) ? find(Z)->density : 0.0; }
 double element_mean_ionisation(int Z) { return find(Z) ? find(Z)->ionisation : 0.0; }
+
+std::string_view element_symbol(int Z) { return find(Z) ? SYMBOLS[Z] : std::string_view(); }
+
+int element_number(std::string_view symbol) {
+  for (int Z = 1; Z <= ELEMENT_COUNT; ++Z) {
+    if (SYMBOLS[Z] == symbol) return Z;
+  }
+  return 0;
+}
 
 }  // namespace orba

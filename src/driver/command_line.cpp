@@ -16,6 +16,7 @@
 #include "common/cancel.h"
 #include "common/cores.h"
 #include "common/workspace.h"
+#include "driver/input_forms.h"
 #include "driver/run_driver.h"
 
 namespace orba {
@@ -71,6 +72,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     }
     if (a == "--wait") {
       c.wait = true;
+      continue;
+    }
+    if (a == "--print-input" || a == "--to-toml") {
+      const auto form = a == "--print-input" ? CommandLine::Action::print_input : CommandLine::Action::to_toml;
+      if (c.action != CommandLine::Action::run && c.action != form) {
+        return refuse("--print-input and --to-toml are two ways to print an input: give one of them");
+      }
+      c.action = form;
       continue;
     }
     // Options with a value: "-j N", "-jN", "--threads N", "--threads=N",
@@ -131,8 +140,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 std::string usage_text() {
   return "usage: orba [-C DIR] [-j N] [--seed S] [--tables DIR] [--wait] [--progress every|second]\n"
          "            [input-file]\n"
+         "       orba [-C DIR] --print-input | --to-toml [input-file]\n"
          "       orba --help | --version\n"
          "Runs the input file (default \"input\") in the current directory, or in DIR.\n"
+         "A file whose name ends in .toml is a named input, read as the classic text it\n"
+         "compiles to.\n"
          "  -C DIR             run in the folder DIR, as if started there: the input, the\n"
          "                     reports and the tables are found and written there\n"
          "  -j N, --threads N  parallel mode: each history has its own random stream, and\n"
@@ -147,6 +159,10 @@ std::string usage_text() {
          "                     a terminal)\n"
          "  --progress second  write it once a second and at each energy's end (the\n"
          "                     default when the console is a file or a pipe)\n"
+         "  --print-input      print the classic text that the input file is read as\n"
+         "                     (a TOML input compiled), and run nothing\n"
+         "  --to-toml          print the input file in the named form (TOML), and run\n"
+         "                     nothing\n"
          "  -h, --help         this text\n"
          "  --version          the version\n"
          "Without -j the classic mode runs: one random stream, one history after another.\n"
@@ -222,6 +238,8 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
       err << "orba: " << c.reason << '\n' << usage_text();
       return 2;
     case CommandLine::Action::run:
+    case CommandLine::Action::print_input:
+    case CommandLine::Action::to_toml:
       break;
   }
   if (!c.folder.empty()) {
@@ -234,6 +252,12 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
       err << "orba: -C '" << c.folder << "': " << why << '\n' << usage_text();
       return 2;
     }
+  }
+  if (c.action == CommandLine::Action::print_input || c.action == CommandLine::Action::to_toml) {
+    const Workspace ws(c.folder);
+    const std::string name = c.input.empty() ? std::string("input") : c.input;
+    return c.action == CommandLine::Action::print_input ? print_input_text(ws, name, out, err)
+                                                        : print_input_toml(ws, name, out, err);
   }
   std::string tables = c.tables;
   if (tables.empty()) {

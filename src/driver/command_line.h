@@ -16,7 +16,7 @@ extern const char* const ORBA_VERSION;
 
 // What the command line asks for.
 struct CommandLine {
-  enum class Action { run, help, version, refuse };
+  enum class Action { run, help, version, refuse, print_input, to_toml };
   Action action = Action::run;
   RunMode mode;
   std::string input;   // the input file as given ("" when none)
@@ -34,8 +34,9 @@ struct CommandLine {
 // the parallel mode on N threads (0: every core the process may use);
 // --seed S its streams; -C DIR the run folder; --tables DIR a cache of
 // tables shared by runs; --progress every|second how often the progress line
-// is written; -h/--help and --version; one positional argument,
-// the input file; "--" ends the options.
+// is written; -h/--help and --version; one positional argument, the input
+// file; "--" ends the options. --print-input and --to-toml print the input
+// file in another form instead of running it.
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
 // The usage text, line feeds included.

@@ -22,6 +22,8 @@
 #include "common/text_file.h"
 #include "common/workspace.h"
 #include "input/arc_dpa.h"
+#include "input/case_schema.h"
+#include "input/case_toml.h"
 #include "input/energy_lines.h"
 #include "input/input_lines.h"
 #include "input/md_tables.h"
@@ -33,6 +35,12 @@ namespace {
 // A refusal of a value of the input file: what is wrong, and what is allowed.
 [[noreturn]] void input_error(std::vector<std::string> lines) {
   lines.front() = " E R R O R  in INPUT file: " + lines.front();
+  fatal_stop(std::move(lines));
+}
+
+// A refusal of the named input (TOML) `name`: where in it, and why.
+[[noreturn]] void input_error_in(const std::string& name, std::vector<std::string> lines) {
+  lines.front() = " E R R O R  in INPUT file \"" + name + "\": " + lines.front();
   fatal_stop(std::move(lines));
 }
 
@@ -596,6 +604,17 @@ void READ_INP(const Workspace& ws, const std::string& name, RUNOPT& opt, MATERIA
     std::string shown = name.substr(0, 70);
     shown.resize(70, ' ');
     fatal_stop({"", " The following input file is ABSENT:", " " + shown, "!!!", ""});
+  }
+
+  // A TOML input is compiled to the classic text first, which is then read
+  // as any classic input is.
+  try {
+    text = classic_input_text(text, name);
+  } catch (const CaseError& e) {
+    std::vector<std::string> lines;
+    std::istringstream what(e.what());
+    for (std::string line; std::getline(what, line);) lines.push_back(lines.empty() ? line : " " + line);
+    input_error_in(name, std::move(lines));
   }
 
   // 2. to 17. The input as a value; its echo goes to the log as far as it

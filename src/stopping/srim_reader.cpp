@@ -202,6 +202,14 @@ std::string energy_text(const SrimCopy& copy, std::size_t k) {
   return std::string(t.substr(std::min(t.size(), t.find_first_not_of(' '))));
 }
 
+// The projected range of a row as the file writes it, value and unit
+// (columns 35-45).
+std::string range_text(const SrimCopy& copy, std::size_t k) {
+  const std::string& l = copy.original[k];
+  const std::string_view t = trimmed(std::string_view(l).substr(std::min<std::size_t>(34, l.size()), 11));
+  return std::string(t.substr(std::min(t.size(), t.find_first_not_of(' '))));
+}
+
 bool all_blank(std::string_view t) { return t.find_first_not_of(' ') == std::string_view::npos; }
 
 // What a row must hold beyond numbers in their columns: an energy above that
@@ -214,17 +222,25 @@ bool all_blank(std::string_view t) { return t.find_first_not_of(' ') == std::str
 //
 // The range (the column of the projected range, in its row's unit) must be
 // positive and must not fall from row to row: a unit written wrong in one row
-// ("mm" for "um") breaks the rise. And no stopping power is beyond any that
+// ("mm" for "um") breaks the rise. Nor may it rise faster than the square of
+// the energy, with room: the range of an ion grows at most about as E^1.8
+// (fast light ions, where the stopping falls as 1/E; the projected part of
+// the path grows with the energy too, but slowly), so a rise beyond
+// 3 (E2/E1)^2 from one row to the next is a unit written wrong, by a factor
+// of 10 or more, in the last row, which the fall cannot show. And no stopping power is beyond any that
 // matter has: the heaviest ions in the densest targets stop with at most some
 // tens of MeV/(mg/cm2) at their peak, so 1000 MeV/(mg/cm2) is refused as a
 // value no table of real stopping holds.
 constexpr double k_most_stopping = 1000.0;   // MeV/(mg/cm2)
+constexpr double k_most_range_rise = 3.0;
 
 struct RowChecks {
   double E_before = 0.0;                // MeV: the energy of the row before, 0 for the first row
   std::size_t line_before = k_absent;   // that row
   std::size_t sn_zero_line = k_absent;  // the first row with zero nuclear stopping
   double R_before = 0.0;                // cm: the range of the row before
+  double E_before_row = 0.0;            // MeV: the energy of that row
+  std::size_t range_line_before = k_absent;
 
   void check(const SrimCopy& copy, std::size_t k, const std::string& name, const SrimRow& row, double E, double R) {
     if (!(std::isfinite(E) && E > E_before)) {
@@ -257,6 +273,26 @@ struct RowChecks {
     if (!(std::isfinite(R) && R > 0.0)) {
       row_refused(copy, k, name, "Error in ", {"the range of the row must be above zero"});
     }
+    if (range_line_before != k_absent) {
+      const std::string range_before = quote_text(range_text(copy, range_line_before)) + " of line " +
+                                       std::to_string(range_line_before + 1);
+      if (R < R_before) {
+        row_refused(copy, k, name, "Error in ",
+                    {"The range " + quote_text(range_text(copy, k)) + " is below " + range_before + ":",
+                     "the ranges of the table must not fall from row to row (is a unit written wrong?)"});
+      }
+      const double e_ratio = E / E_before_row;
+      if (R / R_before > k_most_range_rise * e_ratio * e_ratio) {
+        row_refused(copy, k, name, "Error in ",
+                    {"The range " + quote_text(range_text(copy, k)) + " is more than " +
+                         std::to_string(static_cast<int>(k_most_range_rise)) +
+                         " times the square of the energies' ratio above " + range_before + ":",
+                     "no ion's range grows that fast with its energy (is a unit written wrong?)"});
+      }
+    }
+    R_before = R;
+    range_line_before = k;
+    E_before_row = E;
     if (row.sn == 0.0) {
       if (sn_zero_line == k_absent) sn_zero_line = k;
     } else if (sn_zero_line != k_absent) {

@@ -520,25 +520,26 @@ TEST(SrimFixture, EveryUnitOfTheFileConvertsToMeVAndCentimetres) {
 // still increase from row to row.
 TEST(SrimFixture, UnitsAreTakenFromTheirColumnsExactly) {
   struct Case {
-    std::string e, e_unit, r_unit;
+    std::string e, e_unit, range, r_unit;
     double e_factor, r_factor;  // 0: the unit is refused
   };
+  // The range is 1012 A in each unit, so that the ranges still rise.
   const std::vector<Case> cases = {
-      {"10000.0", "eV ", "A ", f_eV, f_A},  {"10.00", "keV", "um", f_keV, f_um},
-      {"0.01000", "MeV", "mm", 1.0, f_mm},  {"1.00E-5", "GeV", "cm", 1000.0, 1.0},
-      {"0.01000", "MeV", "m ", 1.0, 100.0}, {"0.01000", "MeV", "km", 1.0, 1e5},
-      {"10.00", "ev ", "mm", 0, 0},         {"10.00", "KEV", "mm", 0, 0},
-      {"10.00", " eV", "mm", 0, 0},         {"10.00", "TeV", "mm", 0, 0},
-      {"10.00", "   ", "mm", 0, 0},         {"0.01000", "MeV", "Km", 1.0, 0},
-      {"0.01000", "MeV", " m", 1.0, 0},     {"0.01000", "MeV", "nm", 1.0, 0},
-      {"0.01000", "MeV", "A.", 1.0, 0},
+      {"10000.0", "eV ", "1012", "A ", f_eV, f_A},        {"10.00", "keV", "0.1012", "um", f_keV, f_um},
+      {"0.01000", "MeV", "1.012E-4", "mm", 1.0, f_mm},    {"1.00E-5", "GeV", "1.012E-5", "cm", 1000.0, 1.0},
+      {"0.01000", "MeV", "1.012E-7", "m ", 1.0, 100.0},   {"0.01000", "MeV", "1.01E-10", "km", 1.0, 1e5},
+      {"10.00", "ev ", "1012", "mm", 0, 0},               {"10.00", "KEV", "1012", "mm", 0, 0},
+      {"10.00", " eV", "1012", "mm", 0, 0},               {"10.00", "TeV", "1012", "mm", 0, 0},
+      {"10.00", "   ", "1012", "mm", 0, 0},               {"0.01000", "MeV", "1012", "Km", 1.0, 0},
+      {"0.01000", "MeV", "1012", " m", 1.0, 0},           {"0.01000", "MeV", "1012", "nm", 1.0, 0},
+      {"0.01000", "MeV", "1012", "A.", 1.0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.e_unit + "\" \"" + c.r_unit + "\"");
     TempFolder dir;
     Fixture f;
     const std::size_t k = f.first_row() + 5;  // the 10 keV row
-    f.lines[k] = row(c.e, c.e_unit, "1.200E-01", "6.250E-03", "1012", c.r_unit);
+    f.lines[k] = row(c.e, c.e_unit, "1.200E-01", "6.250E-03", c.range, c.r_unit);
     Reader r(dir, 1, 1.008);
     const std::string name = write_file(dir, "units.txt", f.lines);
     if (c.e_factor == 0) {
@@ -548,7 +549,7 @@ TEST(SrimFixture, UnitsAreTakenFromTheirColumnsExactly) {
     } else {
       const SrimTable t = r.read(name, rho_Fe);
       EXPECT_EQ(t.E[6], std::stod(c.e) * c.e_factor);
-      EXPECT_EQ(t.R[6], 1012.0 * c.r_factor);
+      EXPECT_EQ(t.R[6], std::stod(c.range) * c.r_factor);
     }
   }
 }
@@ -908,7 +909,10 @@ TEST(SrimValues, EnergiesMustIncreaseFromRowToRow) {
     TempFolder dir;
     Fixture f;
     const std::size_t k = f.first_row() + static_cast<std::size_t>(c.n) - 1;
-    f.lines[k] = row(c.e, c.unit, "1.000E-02", "1.000E-03", "100", "um");
+    // The row keeps its range, so that only its energy is wrong.
+    std::string range = f.lines[k].substr(34, 8);
+    range.erase(0, range.find_first_not_of(' '));
+    f.lines[k] = row(c.e, c.unit, "1.000E-02", "1.000E-03", range, f.lines[k].substr(43, 2));
     Reader r(dir, 1, 1.008);
     r.opt.STOPFILE[1] = "table.txt";
     const std::string name = write_file(dir, "table.txt", f.lines);
@@ -922,6 +926,57 @@ TEST(SrimValues, EnergiesMustIncreaseFromRowToRow) {
                 row_stop(f, bad,
                          {"  The energy " + c.energy + " is not above " + before + ":",
                           "  the energies of the table must increase from row to row"}));
+  }
+}
+
+// A range unit written wrong in one row: the ranges fall at the row after
+// it, or at it; in the last row, where nothing follows, the range rises
+// faster than any ion's can. Rows as in the test above; row 8 is 5 MeV,
+// 77.10 um, row 12 10 GeV, 13.10 m.
+TEST(SrimValues, RangesMustRiseAsARangeCan) {
+  struct Case {
+    const char* what;
+    int n;  // the row whose range is replaced
+    std::string range, unit;
+    int refused;  // the row refused, 0: none
+    std::vector<std::string> reason;
+  };
+  const std::vector<Case> cases = {
+      {"um for A in the middle", 6, "1012", "um", 7,
+       {"  The range \"2.88 um\" is below \"1012 um\" of line 0:",
+        "  the ranges of the table must not fall from row to row (is a unit written wrong?)"}},
+      {"A for um in the middle", 8, "77.10", "A ", 8,
+       {"  The range \"77.10 A\" is below \"2.88 um\" of line 0:",
+        "  the ranges of the table must not fall from row to row (is a unit written wrong?)"}},
+      {"km for m in the last row", 12, "13.10", "km", 12,
+       {"  The range \"13.10 km\" is more than 3 times the square of the energies' ratio above \"2.35 m\" of "
+        "line 0:",
+        "  no ion's range grows that fast with its energy (is a unit written wrong?)"}},
+      {"the same range twice", 7, "77.10", "um", 0, {}},
+      {"a range rising fast but as a range can", 12, "0.05", "km", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    Fixture f;
+    const std::size_t k = f.first_row() + static_cast<std::size_t>(c.n) - 1;
+    const std::string& l = f.lines[k];
+    f.lines[k] = l.substr(0, 34) + std::string(8 - c.range.size(), ' ') + c.range + " " + c.unit + l.substr(45);
+    Reader r(dir, 1, 1.008);
+    r.opt.STOPFILE[1] = "table.txt";
+    const std::string name = write_file(dir, "table.txt", f.lines);
+    if (c.refused == 0) {
+      TempFolder dir0;
+      Reader r0(dir0, 1, 1.008);
+      EXPECT_EQ(r.read(name, rho_Fe).N, r0.read(fixture("H_in_Fe.txt"), rho_Fe).N);
+      continue;
+    }
+    const std::size_t bad = f.first_row() + static_cast<std::size_t>(c.refused) - 1;
+    std::vector<std::string> reason = c.reason;
+    // "of line 0": the line of the row before the refused one.
+    const std::size_t at = reason[0].rfind("of line 0");
+    reason[0].replace(at, 9, "of line " + std::to_string(bad));
+    expect_stop(r.refusal(name, rho_Fe), row_stop(f, bad, reason));
   }
 }
 
