@@ -78,8 +78,14 @@ class InputError(ValueError):
     """The input reader refused the input. `lines` are the lines of its
     message as the console program prints them (without the prompt), str()
     of the error is those lines joined; `label` names the stop (the tag of a
-    numbered check, such as "badr", else the first line of the message, without its blanks) and
-    `number` is the number of a numbered check or the label of an energy line, or None."""
+    numbered check, such as "badr", else the first line of the message,
+    without its blanks; for a named input that the schema refuses, the key
+    path, also in `path`, with `problem` saying what is wrong) and `number`
+    is the number of a numbered check or the label of an energy line, or
+    None."""
+
+    path = None
+    problem = None
 
     def __init__(self, lines, folder=None):
         self.lines = list(lines)
@@ -108,34 +114,55 @@ class RunError(RuntimeError):
 
 
 class Input:
-    """An input of a run, held as the classic input text and read by the
-    input file reader when made (a refusal raises InputError)."""
+    """An input of a run, held as the classic input text (every form of an
+    input becomes that text) and read by the input file reader when made: a
+    refusal raises InputError.
 
-    def __init__(self, text, name="input"):
-        if not isinstance(text, str):
-            raise TypeError(f"an input text must be a str, not {type(text).__name__}")
+        orba.Input({"projectile": "Fe", "target": {...}, "energies": {...}})
+        orba.Input(projectile="Fe", target={...}, energies={...})
+
+    take a case document of the named input (the keys of the user guide's
+    "The named input (TOML)"), as a dict, as keywords, or both (the keywords
+    added to the dict's keys); Input.from_file and Input.from_text take a
+    file (classic, or TOML when its name ends in .toml) and a classic text."""
+
+    def __init__(self, case=None, /, **keys):
+        if case is not None and not isinstance(case, dict):
+            raise TypeError(f"a case document must be a dict, not {type(case).__name__} "
+                            "(Input.from_text takes a classic text, Input.from_file a file)")
+        doc = dict(case or {})
+        doc.update(keys)
+        compiled = _core.compile_case(json.dumps(_plain(doc, "")), "input")
+        self._set(_compiled(compiled), "input")
+
+    def _set(self, text, name):
         refused = _core.read_input(text, name)
         if refused is not None:
             raise InputError(refused)
         self._text = text
 
     @classmethod
+    def _of_text(cls, text, name):
+        if not isinstance(text, str):
+            raise TypeError(f"an input text must be a str, not {type(text).__name__}")
+        inp = cls.__new__(cls)
+        inp._set(text, name)
+        return inp
+
+    @classmethod
     def from_text(cls, text):
         """The input from the text of a classic input file."""
-        return cls(text)
+        return cls._of_text(text, "input")
 
     @classmethod
     def from_file(cls, path):
-        """The input from a classic input file."""
-        if os.fspath(path).endswith(".toml"):
-            raise ValueError(f"{os.fspath(path)}: this version reads classic input files only, not TOML (.toml)")
+        """The input from an input file: a classic one, or a named input in
+        TOML when its name ends in ".toml" (compiled to the classic text)."""
         with open(path, "rb") as f:
             data = f.read()
-        try:
-            text = data.decode("utf-8")
-        except UnicodeDecodeError:
-            text = data.decode("latin-1")
-        return cls(text, name=os.path.basename(os.fspath(path)))
+        name = os.path.basename(os.fspath(path))
+        text = _compiled(_core.input_file_text(data, name))
+        return cls._of_text(text, name)
 
     def to_text(self):
         """The classic input text."""
@@ -147,6 +174,43 @@ class Input:
     def __repr__(self):
         first = next((line for line in self._text.splitlines() if line.strip() and not line.startswith("!")), "")
         return f"<orba.Input {len(self._text)} characters, line 1 {first.strip()!r}>"
+
+
+def _compiled(compiled):
+    """The classic text of a compilation, or its refusal as InputError."""
+    if "text" in compiled:
+        return compiled["text"]
+    e = InputError(compiled["lines"])
+    e.label, e.path, e.problem = compiled["path"], compiled["path"], compiled["problem"]
+    raise e
+
+
+def _plain(value, path):
+    """A case document as JSON can hold it, its integers, reals, booleans
+    and texts kept apart (numpy's scalars taken as Python's); a value of
+    another kind is refused with its key path."""
+    where = path or "the document"
+    if isinstance(value, dict):
+        out = {}
+        for k, v in value.items():
+            if not isinstance(k, str):
+                raise TypeError(f"{where}: the key {k!r} is not a text")
+            out[k] = _plain(v, f"{path}.{k}" if path else k)
+        return out
+    if isinstance(value, (list, tuple)):
+        return [_plain(v, f"{path}[{i}]") for i, v in enumerate(value)]
+    if isinstance(value, (bool, np.bool_)):
+        return bool(value)
+    if isinstance(value, (int, np.integer)):
+        return int(value)
+    if isinstance(value, (float, np.floating)):
+        if not math.isfinite(value):
+            raise ValueError(f"{where}: {value!r} is not a finite number")
+        return float(value)
+    if isinstance(value, str):
+        return value
+    raise TypeError(f"{where}: {value!r} is a {type(value).__name__}; a case holds dicts, lists, integers, reals, "
+                    "booleans and texts")
 
 
 # --- results -------------------------------------------------------------------

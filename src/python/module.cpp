@@ -13,8 +13,12 @@
 #include <string>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "common/cores.h"
 #include "common/fatal.h"
+#include "input/case_schema.h"
+#include "input/case_toml.h"
 #include "input/read_inp.h"
 #include "python/background_run.h"
 
@@ -36,6 +40,41 @@ py::object read_input(const std::string& text, const std::string& name) {
     return py::cast(stop.lines);
   }
   return py::none();
+}
+
+// A classic input text, or the refusal of the named input it was to come
+// from: {"text": TEXT} or {"lines": message lines, "path": key path,
+// "problem": what is wrong}.
+template <class Compile>
+py::dict classic_or_refusal(const std::string& name, Compile&& compile) {
+  py::dict d;
+  try {
+    d["text"] = compile();
+  } catch (const CaseError& e) {
+    d["lines"] = case_error_lines(name, e);
+    d["path"] = e.path;
+    d["problem"] = e.problem;
+  }
+  return d;
+}
+
+// The classic text of a case document given as JSON text (the module's
+// json.dumps of a dict, whose integers, reals, booleans and texts JSON keeps
+// apart), compiled by the schema.
+py::dict compile_case_json(const std::string& json_text, const std::string& name) {
+  nlohmann::json doc;
+  {
+    py::gil_scoped_release released;
+    doc = nlohmann::json::parse(json_text);
+  }
+  return classic_or_refusal(name, [&] { return compile_case(doc); });
+}
+
+// The classic text of the bytes of an input file named `name`: as they are,
+// or compiled from TOML for a name that ends in ".toml".
+py::dict input_file_text(const py::bytes& bytes, const std::string& name) {
+  const std::string data = bytes;
+  return classic_or_refusal(name, [&] { return classic_input_text(data, name); });
 }
 
 const char* kind_name(BackgroundOutcome::Kind kind) {
@@ -118,6 +157,12 @@ PYBIND11_MODULE(_core, m) {
   m.def("read_input", &orba::read_input, py::arg("text"), py::arg("name") = "input",
         "Reads an input text with the input file reader, opening no file: None, or the message lines of its "
         "refusal.");
+  m.def("compile_case", &orba::compile_case_json, py::arg("json_text"), py::arg("name") = "input",
+        "The classic text of a case document (JSON text): {'text': ...}, or its refusal {'lines', 'path', "
+        "'problem'}.");
+  m.def("input_file_text", &orba::input_file_text, py::arg("data"), py::arg("name"),
+        "The classic text of an input file's bytes (TOML compiled when the name ends in .toml): {'text': ...}, "
+        "or its refusal {'lines', 'path', 'problem'}.");
   m.def("run_folder", &orba::run_folder, py::arg("folder"), py::arg("tables"), py::arg("parallel"),
         py::arg("threads"), py::arg("seed"), py::arg("input"), py::arg("progress"), py::arg("console"),
         "Runs the input file of a run folder on a thread of its own; how the run ended.");
