@@ -7,12 +7,12 @@ include(GNUInstallDirs)
 install(TARGETS orba RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # orba-plot is started by its first line from wherever it is installed: that
-# line names the interpreter ORBA_PYTHON (Debian's, which has matplotlib),
+# line names the interpreter ORBA_PYTHON_EXECUTABLE (Debian's, which has matplotlib),
 # not whichever python3 comes first on the PATH of the one who runs it.
 set(orba_plot ${PROJECT_SOURCE_DIR}/scripts/orba-plot)
-if(ORBA_PYTHON)
+if(ORBA_PYTHON_EXECUTABLE)
   file(READ ${orba_plot} orba_plot_text)
-  string(REGEX REPLACE "^#![^\n]*" "#!${ORBA_PYTHON}" orba_plot_text "${orba_plot_text}")
+  string(REGEX REPLACE "^#![^\n]*" "#!${ORBA_PYTHON_EXECUTABLE}" orba_plot_text "${orba_plot_text}")
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/install/orba-plot CONTENT "${orba_plot_text}" @ONLY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${orba_plot})
   set(orba_plot ${PROJECT_BINARY_DIR}/install/orba-plot)
@@ -20,5 +20,5 @@ endif()
 install(PROGRAMS ${orba_plot} DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES README.md read.me DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/user-guide.md docs/spar-proton-stopping.md docs/default-efficiency.png
+install(FILES docs/user-guide.md docs/spar-proton-stopping.md docs/default-efficiency.png docs/python-ed-sweep.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)

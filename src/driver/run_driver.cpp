@@ -29,8 +29,24 @@ std::string input_file_name(std::string_view argument) {
   return name.empty() ? std::string("input") : name;
 }
 
+namespace {
+
+// Runs `read`; a fatal stop in it leaves as InputStop.
+template <class F>
+void reading_input(F&& read) {
+  try {
+    read();
+  } catch (const InputStop&) {
+    throw;
+  } catch (const FatalStop& stop) {
+    throw InputStop{stop};
+  }
+}
+
+}  // namespace
+
 void START_UP(const std::string& input_name, Run& run, RunSinks& sinks, const CancelToken* cancel) {
-  READ_INP(run.ws, input_name, run.opt, run.mat, run.en, run.files, run.console);
+  reading_input([&] { READ_INP(run.ws, input_name, run.opt, run.mat, run.en, run.files, run.console); });
   sinks.started(run);
   prepare(run, sinks, run.console, cancel);
 }
@@ -58,7 +74,7 @@ void RUN(const std::string& input_name, Run& run, HistoryRunner* runner, const C
   sinks.observe_histories(observer);
   // Before anything is written: an input named like a file the run writes
   // first would be lost.
-  check_input_name(run.ws, input_name);
+  reading_input([&] { check_input_name(run.ws, input_name); });
   try {
     START_UP(input_name, run, sinks, cancel);
     std::unique_ptr<HistoryRunner> own;
@@ -113,23 +129,26 @@ int run_guarded(Console& console, const std::function<void()>& work, const std::
   return 0;
 }
 
+void run_in_folder(std::string_view argument, const RunMode& mode, Console& console, const RunContext& context,
+                   std::unique_ptr<Run>& run) {
+  // Its files are this run's alone while it writes them; the lock goes
+  // before a stop's prompt waits for Enter.
+  const std::filesystem::path folder =
+      std::filesystem::absolute(context.ws.folder().empty() ? "." : context.ws.folder()).lexically_normal();
+  const FolderLock lock(
+      folder, "the run folder", [&console](const std::string& line) { console.note(line); }, context.cancel,
+      context.wait ? "" : " Each run needs a folder of its own: give --wait to wait for that run to end.");
+  run = std::make_unique<Run>(console, mode);
+  run->ws = context.ws;
+  std::string input_name;
+  reading_input([&] { input_name = input_file_name(argument); });
+  RUN(input_name, *run, context.runner, context.cancel, context.on_history);
+}
+
 int run_program(std::string_view argument, const RunMode& mode, Console& console, const RunContext& context) {
   std::unique_ptr<Run> run;
   return run_guarded(
-      console,
-      [&] {
-        // Its files are this run's alone while it writes them; the lock goes
-        // before a stop's prompt waits for Enter.
-        const std::filesystem::path folder =
-            std::filesystem::absolute(context.ws.folder().empty() ? "." : context.ws.folder()).lexically_normal();
-        const FolderLock lock(
-            folder, "the run folder", [&console](const std::string& line) { console.note(line); }, context.cancel,
-            context.wait ? "" : " Each run needs a folder of its own: give --wait to wait for that run to end.");
-        run = std::make_unique<Run>(console, mode);
-        run->ws = context.ws;
-        RUN(input_file_name(argument), *run, context.runner, context.cancel, context.on_history);
-      },
-      [&] { run.reset(); });
+      console, [&] { run_in_folder(argument, mode, console, context, run); }, [&] { run.reset(); });
 }
 
 }  // namespace orba

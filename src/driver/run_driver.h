@@ -2,10 +2,13 @@
 // The run driver of the console program: the input file of a run folder,
 // the engine's set-up and energies with the console's sinks, the end.
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "common/workspace.h"
+
+#include "common/fatal.h"
 
 namespace orba {
 
@@ -20,6 +23,12 @@ struct RunMode;
 // "input" when absent or blank; a name of more than 500 characters is a
 // fatal stop (cut, it could name another file).
 std::string input_file_name(std::string_view argument);
+
+// A fatal stop met while the input file is read (its name, its text, and the
+// opening of inform.txt and of the table files it names): the same stop, of
+// a type of its own, so that a front end can tell a refused input from a run
+// that stopped later.
+struct InputStop : FatalStop {};
 
 // The start-up of a run in the folder run.ws: the input file (READ_INP), the
 // engine's set-up (prepare) with `sinks`: the run header, and every table
@@ -57,6 +66,14 @@ struct RunContext {
   // the energy list, the histories of the energy merged so far, its count.
   std::function<void(int IE, int done, int total)> on_history = {};
 };
+
+// The body of the program, which throws: locks the run folder as run_program
+// does, makes the Run in `run` and runs it (RUN). A stop leaves as it came
+// (FatalStop, InputStop while the input is read, Cancelled, any other
+// exception), with the folder unlocked and the Run left in `run`, so that
+// the caller closes its files (run.reset()) before it reports the stop.
+void run_in_folder(std::string_view argument, const RunMode& mode, Console& console, const RunContext& context,
+                   std::unique_ptr<Run>& run);
 
 // The program: locks the run folder (a run that holds it already is refused
 // at once, or waited for), runs the input named by `argument` in the given

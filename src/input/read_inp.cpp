@@ -38,12 +38,6 @@ namespace {
   fatal_stop(std::move(lines));
 }
 
-// A refusal of the named input (TOML) `name`: where in it, and why.
-[[noreturn]] void input_error_in(const std::string& name, std::vector<std::string> lines) {
-  lines.front() = " E R R O R  in INPUT file \"" + name + "\": " + lines.front();
-  fatal_stop(std::move(lines));
-}
-
 // A number as the messages show it: the shortest text that reads back as it.
 std::string shown(double v) {
   char buf[32];
@@ -593,6 +587,15 @@ RunInput parse_input(std::string_view text, const InputSource& source) {
   return parse_input(text, source, quiet, log);
 }
 
+std::vector<std::string> case_error_lines(const std::string& name, const CaseError& e) {
+  std::vector<std::string> lines;
+  std::istringstream what(e.what());
+  for (std::string line; std::getline(what, line);) lines.push_back(lines.empty() ? line : " " + line);
+  if (lines.empty()) lines.emplace_back();
+  lines.front() = " E R R O R  in INPUT file \"" + name + "\": " + lines.front();
+  return lines;
+}
+
 void READ_INP(const Workspace& ws, const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
               RunFiles& files, Console& console) {
   // 1. The input file: one that is missing or cannot be read leaves the log
@@ -611,10 +614,7 @@ void READ_INP(const Workspace& ws, const std::string& name, RUNOPT& opt, MATERIA
   try {
     text = classic_input_text(text, name);
   } catch (const CaseError& e) {
-    std::vector<std::string> lines;
-    std::istringstream what(e.what());
-    for (std::string line; std::getline(what, line);) lines.push_back(lines.empty() ? line : " " + line);
-    input_error_in(name, std::move(lines));
+    fatal_stop(case_error_lines(name, e));
   }
 
   // 2. to 17. The input as a value; its echo goes to the log as far as it

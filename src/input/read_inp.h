@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/records.h"
 
 namespace orba {
 
 class Console;
+struct CaseError;
 struct RunFiles;
 class Workspace;
 
@@ -47,6 +49,11 @@ RunInput parse_input(std::string_view text, const InputSource& source = {});
 // later notes) and opens the second and third table files with their headers.
 void READ_INP(const Workspace& ws, const std::string& name, RUNOPT& opt, MATERIAL& mat, ENERGIES& en,
               RunFiles& files, Console& console);
+
+// The message of a named input (a case document, or its TOML file) that the
+// schema refuses, as the input file `name`'s fatal stop gives it: the lines
+// of e.what(), the first after " E R R O R  in INPUT file "NAME": ".
+std::vector<std::string> case_error_lines(const std::string& name, const CaseError& e);
 
 // The input file must not be one of the files every run writes (inform.txt,
 // results.json, events, renorm.sto): checked before anything is written, so

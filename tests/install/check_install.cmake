@@ -4,8 +4,12 @@
 #   example's committed table) in a folder of its own;
 # - P/bin/orba-plot, started by its own first line, draws that run;
 # - P/share/doc/orba holds the README, read.me and the user guide, and every
-#   file of docs/ that they name.
-#   cmake -DBUILD=<build folder> -DSOURCE=<source tree> -DWORK=<scratch folder> -P check_install.cmake
+#   file of docs/ that they name;
+# - with -DPYTHON=<interpreter> -DPYTHON_DIR=<folder under the prefix> (a
+#   build with the Python module), the package orba in P/PYTHON_DIR, which
+#   that interpreter imports from there and runs the default example with.
+#   cmake -DBUILD=<build folder> -DSOURCE=<source tree> -DWORK=<scratch folder>
+#         [-DPYTHON=... -DPYTHON_DIR=...] -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(prefix ${WORK}/prefix)
@@ -59,6 +63,22 @@ else()
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT status EQUAL 0 OR NOT EXISTS ${run}/efficiency.png)
     string(APPEND errors "  bin/orba-plot on that run ended with status ${status}, printing:\n${out}\n")
+  endif()
+endif()
+
+if(DEFINED PYTHON)
+  set(py_run ${WORK}/python-run)
+  file(MAKE_DIRECTORY ${py_run})
+  file(COPY ${SOURCE}/examples/default/golden/2655_2655.0 DESTINATION ${py_run})
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${prefix}/${PYTHON_DIR} ${PYTHON} -c
+            "import orba, sys; r = orba.run(orba.Input.from_file(sys.argv[1]), threads=1, workdir=sys.argv[2]); \
+print(orba.__file__, r.complete, len(r.E0_MeV))"
+            ${SOURCE}/examples/default/input ${py_run}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "^${prefix}/${PYTHON_DIR}/orba/__init__.py True 3\n$")
+    string(APPEND errors "  the module orba of ${prefix}/${PYTHON_DIR}, run by ${PYTHON}, ended with status ${status}, "
+                         "printing:\n${out}\n")
   endif()
 endif()
 
