@@ -249,8 +249,11 @@ def main():
                 n = markers(out / "compare-efficiency.svg", f"compare-efficiency-{i}")
                 if n < len(energies):
                     failures.append(f"compare-efficiency.svg: run {i} has {n} markers for {len(energies)} energies")
-                if f"compare-cross-section-7-{i}" not in (out / "compare-cross-sections.svg").read_text():
-                    failures.append(f"compare-cross-sections.svg has no (7) of run {i}")
+                for q in (6, 7):
+                    n = markers(out / "compare-cross-sections.svg", f"compare-cross-section-{q}-{i}")
+                    if n != len(energies):
+                        failures.append(f"compare-cross-sections.svg: ({q}) of run {i} has {n} markers, "
+                                        f"not one per energy")
             text = (out / "compare-efficiency.svg").read_text()
             if "runA: Si in Si0.5 C0.5" not in text or "runB: Si in Si0.5 C0.5" not in text:
                 failures.append("compare-efficiency.svg does not name the runs by their folders")
