@@ -91,28 +91,25 @@ CrossSectionRow row_with(const F& f, const PairConstants& pc, double E) {
   const double eps = r.eps, K = r.K, xd = r.xd;
   const double n0pia2 = pc.n0 * pc.pia2;
 
-  // 2: displacements per unit path, each recoil above Ed counted nu(T) times.
-  if (eps > xd) {
-    const auto g = [&](double x) {
-      const double T = K * (x * x);
-      return f(x) * displacement_number(pc, T) / T;
-    };
-    row[1] = n0pia2 * K * gauss_legendre(g, xd, eps).value;
-  }
   // 3: nuclear stopping, all transfers up to Tmax.
   if (eps > 0.0) row[2] = n0pia2 * K * gauss_legendre(f, 0.0, eps).value;
   // 4: the part of the nuclear stopping in transfers below Ed.
   if (xd > 0.0) row[3] = n0pia2 * K * gauss_legendre(f, 0.0, std::min(xd, eps)).value;
-  // 5 and 6: energy passed on in displacing collisions, and their
-  // cross-section in barn; one sweep of f serves both.
+  // 2, 5 and 6 over the displacing collisions, x from x_d to eps: the
+  // displacements per unit path (each recoil counted nu(T) times), the energy
+  // passed on in them and their cross-section in barn. The three share the
+  // nodes, so one sweep of f serves them all; f and T are the doubles each
+  // integrand would compute alone.
   if (eps > xd) {
-    const auto g = [&](double x) {
+    const auto g = [&](double x, const OpenIntegrals<3>& open) {
       const double v = f(x);
-      return std::pair<double, double>(v, v / (K * (x * x)));
+      const double T = K * (x * x);
+      return std::array<double, 3>{open[0] ? v * displacement_number(pc, T) / T : 0.0, v, v / T};
     };
-    const std::array<Quadrature, 2> q = gauss_legendre_pair(g, xd, eps);
-    row[4] = n0pia2 * K * q[0].value;
-    row[5] = 1e24 * pc.pia2 * K * q[1].value;
+    const std::array<Quadrature, 3> q = gauss_legendre_n<3>(g, xd, eps);
+    row[1] = n0pia2 * K * q[0].value;
+    row[4] = n0pia2 * K * q[1].value;
+    row[5] = 1e24 * pc.pia2 * K * q[2].value;
   }
   return row;
 }

@@ -88,55 +88,53 @@ struct Quadrature {
   int passes = 0;       // passes made; the last one had 2^(passes-1) sub-intervals
 };
 
-template <class G>
-Quadrature gauss_legendre(const G& g, double lower, double upper) {
-  Quadrature q;
-  double previous = 0.0;
-  int D = 1;
-  for (int pass = 1; pass <= k_gl_max_passes; ++pass, D *= 2) {
-    const double width = (upper - lower) / D;
-    double sum = 0.0;
-    for (int j = 0; j < D; ++j) {
-      const double left = lower + j * width;
-      for (int n = 0; n < 8; ++n) sum += k_gl_weights[n] * g(left + k_gl_nodes[n] * width);
-    }
-    q.value = sum * width;
-    q.passes = pass;
-    if (std::abs(q.value - previous) < k_gl_tolerance) break;
-    previous = q.value;
-  }
-  return q;
-}
+// Several integrals over the same interval whose integrands share their
+// work: g(x, open) returns the N values at x, and may leave out (as 0) those
+// of the integrals already settled, whose open[i] is false. Each integral
+// stops by its own test and gives exactly what gauss_legendre gives for it
+// alone: the nodes are the same doubles, and each sum takes its terms in the
+// same order.
+template <std::size_t N>
+using OpenIntegrals = std::array<bool, N>;
 
-// Two integrals over the same interval whose integrands share their work: g(x)
-// returns both values as a pair. Each integral stops by its own test and
-// gives exactly what gauss_legendre gives for it alone.
-template <class G>
-std::array<Quadrature, 2> gauss_legendre_pair(const G& g, double lower, double upper) {
-  std::array<Quadrature, 2> q;
-  double previous[2] = {0.0, 0.0};
-  bool open[2] = {true, true};
+template <std::size_t N, class G>
+std::array<Quadrature, N> gauss_legendre_n(const G& g, double lower, double upper) {
+  std::array<Quadrature, N> q;
+  std::array<double, N> previous{};
+  OpenIntegrals<N> open;
+  open.fill(true);
+  std::size_t left_open = N;
   int D = 1;
-  for (int pass = 1; pass <= k_gl_max_passes && (open[0] || open[1]); ++pass, D *= 2) {
+  for (int pass = 1; pass <= k_gl_max_passes && left_open > 0; ++pass, D *= 2) {
     const double width = (upper - lower) / D;
-    double sum[2] = {0.0, 0.0};
+    std::array<double, N> sum{};
     for (int j = 0; j < D; ++j) {
       const double left = lower + j * width;
       for (int n = 0; n < 8; ++n) {
-        const std::pair<double, double> v = g(left + k_gl_nodes[n] * width);
-        if (open[0]) sum[0] += k_gl_weights[n] * v.first;
-        if (open[1]) sum[1] += k_gl_weights[n] * v.second;
+        const std::array<double, N> v = g(left + k_gl_nodes[n] * width, open);
+        for (std::size_t i = 0; i < N; ++i) {
+          if (open[i]) sum[i] += k_gl_weights[n] * v[i];
+        }
       }
     }
-    for (int i = 0; i < 2; ++i) {
+    for (std::size_t i = 0; i < N; ++i) {
       if (!open[i]) continue;
       q[i].value = sum[i] * width;
       q[i].passes = pass;
-      if (std::abs(q[i].value - previous[i]) < k_gl_tolerance) open[i] = false;
+      if (std::abs(q[i].value - previous[i]) < k_gl_tolerance) {
+        open[i] = false;
+        --left_open;
+      }
       previous[i] = q[i].value;
     }
   }
   return q;
+}
+
+template <class G>
+Quadrature gauss_legendre(const G& g, double lower, double upper) {
+  const auto one = [&g](double x, const OpenIntegrals<1>&) { return std::array<double, 1>{g(x)}; };
+  return gauss_legendre_n<1>(one, lower, upper)[0];
 }
 
 // One row of a pair's table at energy E (MeV): E and the columns 2 to 6.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -303,18 +304,32 @@ TEST(Quadrature, PassesStopOnAnAbsoluteChangeOfOneHundredth) {
 }
 
 TEST(Quadrature, SharedPassesGiveWhatEachIntegralGivesAlone) {
-  // One integral that stops early and one that needs many passes.
+  // One integral that stops early, one that needs every pass and one in
+  // between; the integrand of a settled integral is not asked for (it
+  // returns NaN there, which would spoil its sum).
   const auto a = [](double x) { return 5.0 * x * x; };
   const auto b = [](double x) { return 1e3 / (x * x); };
-  const std::array<Quadrature, 2> both =
-      gauss_legendre_pair([&](double x) { return std::pair<double, double>(a(x), b(x)); }, 0.01, 3.0);
+  const auto c = [](double x) { return 40.0 / std::sqrt(x); };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  int asked_after_a_settled = 0;
+  const std::array<Quadrature, 3> all = gauss_legendre_n<3>(
+      [&](double x, const OpenIntegrals<3>& open) {
+        if (!open[0]) ++asked_after_a_settled;
+        return std::array<double, 3>{open[0] ? a(x) : nan, open[1] ? b(x) : nan, open[2] ? c(x) : nan};
+      },
+      0.01, 3.0);
   const Quadrature qa = gauss_legendre(a, 0.01, 3.0);
   const Quadrature qb = gauss_legendre(b, 0.01, 3.0);
-  EXPECT_EQ(both[0].value, qa.value);
-  EXPECT_EQ(both[0].passes, qa.passes);
-  EXPECT_EQ(both[1].value, qb.value);
-  EXPECT_EQ(both[1].passes, qb.passes);
-  EXPECT_LT(qa.passes, qb.passes);
+  const Quadrature qc = gauss_legendre(c, 0.01, 3.0);
+  EXPECT_EQ(all[0].value, qa.value);
+  EXPECT_EQ(all[0].passes, qa.passes);
+  EXPECT_EQ(all[1].value, qb.value);
+  EXPECT_EQ(all[1].passes, qb.passes);
+  EXPECT_EQ(all[2].value, qc.value);
+  EXPECT_EQ(all[2].passes, qc.passes);
+  EXPECT_LT(qa.passes, qc.passes);
+  EXPECT_LT(qc.passes, qb.passes);
+  EXPECT_GT(asked_after_a_settled, 0);
 }
 
 // ---------------------------------------------------------------------------
