@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cancel.h"
 #include "common/checksum.h"
 #include "common/console.h"
 #include "common/fatal.h"
@@ -466,7 +467,8 @@ struct VortaRun {
 };
 
 // VORTA in the run folder `dir`, with its log inform.txt there.
-VortaRun run_vorta(const TempFolder& dir, const RUNOPT& opt, const MATERIAL& mat, unsigned threads = 0) {
+VortaRun run_vorta(const TempFolder& dir, const RUNOPT& opt, const MATERIAL& mat, unsigned threads = 0,
+                   const CancelToken* cancel = nullptr) {
   VortaRun r;
   std::ostringstream out;
   std::istringstream in;
@@ -474,7 +476,7 @@ VortaRun run_vorta(const TempFolder& dir, const RUNOPT& opt, const MATERIAL& mat
   {
     OutputTextFile inform;
     inform.open((dir / "inform.txt").string(), "inform.txt");
-    VORTA(opt, mat, r.scat, dir.ws(), inform, console, threads);
+    VORTA(opt, mat, r.scat, dir.ws(), inform, console, threads, cancel);
   }
   r.console = out.str();
   r.inform = dir.read("inform.txt");
@@ -802,6 +804,70 @@ TEST_F(VortaChecksum, AFileThatCannotBeWrittenLeavesNoTableUnderItsName) {
   const VortaRun r = run_vorta(dir, opt, mat);
   EXPECT_EQ(dir.read(ion), ion_file);
   EXPECT_EQ(dir.read(ion + ".sum"), ion_sum);
+}
+
+// The check of an existing file on several threads: the rows it compares
+// reach the passes that go to the workers (the row at 1 MeV of iron in iron
+// needs 11 passes of column 2), and the verdict is the same as on one.
+class VortaCheckOnThreads : public ::testing::Test {
+ protected:
+  RUNOPT opt = options(10, 1.0);
+  MATERIAL mat = iron(26.0, 55.845);
+  TempFolder dir;
+  const std::string name = "2655_2655.10";
+  std::string table;
+
+  void SetUp() override {
+    run_vorta(dir, opt, mat, 1);
+    table = dir.read(name);
+    std::filesystem::remove(dir / (name + ".sum"));  // the content alone is checked
+  }
+};
+
+TEST_F(VortaCheckOnThreads, KeepsAMatchingFileOnAnyNumberOfThreads) {
+  for (unsigned t : {1u, 2u, 3u}) {
+    dir.write(name, table);
+    const VortaRun r = run_vorta(dir, opt, mat, t);
+    // The ion and the recoil share the file: two lines, one check.
+    EXPECT_EQ(r.inform,
+              "  File 2655_2655.10 exists already! Check: OK\n"
+              "  File 2655_2655.10 exists already! Check: OK\n")
+        << t << " threads";
+    EXPECT_EQ(r.console, "") << t << " threads";
+  }
+}
+
+TEST_F(VortaCheckOnThreads, FindsAChangedTopRowOnAnyNumberOfThreads) {
+  // The last digit of column 2 in the last row, the row that the long
+  // passes compute.
+  std::string changed = table;
+  const std::size_t last_row = changed.rfind('\n', changed.size() - 2) + 1;
+  char& digit = changed[last_row + 12 + 7];
+  ASSERT_TRUE(digit >= '0' && digit <= '9') << changed.substr(last_row);
+  digit = digit == '9' ? '8' : static_cast<char>(digit + 1);
+  for (unsigned t : {1u, 3u}) {
+    dir.write(name, changed);
+    std::filesystem::remove(dir / (name + ".sum"));  // the rewrite of the last round wrote one
+    const VortaRun r = run_vorta(dir, opt, mat, t);
+    EXPECT_EQ(r.inform.find("  File 2655_2655.10 differs from this run at E ="), 0u) << t << " threads: " << r.inform;
+    EXPECT_EQ(count_of(r.console, " INTERACTION "), 1) << t << " threads";
+    EXPECT_EQ(dir.read(name), table) << t << " threads";
+  }
+}
+
+TEST_F(VortaCheckOnThreads, ACancelLeavesTheFilesAsTheyWere) {
+  CancelToken cancel;
+  cancel.cancel();
+  // While the existing file is checked.
+  EXPECT_THROW(run_vorta(dir, opt, mat, 2, &cancel), Cancelled);
+  EXPECT_EQ(dir.read(name), table);
+  // While a missing one is built: nothing stands under its name.
+  std::filesystem::remove(dir / name);
+  EXPECT_THROW(run_vorta(dir, opt, mat, 2, &cancel), Cancelled);
+  EXPECT_FALSE(dir.exists(name));
+  for (const auto& f : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(f.path().filename().string().find(".part"), std::string::npos) << f.path();
+  }
 }
 
 }  // namespace
