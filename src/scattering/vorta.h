@@ -207,7 +207,12 @@ std::string cross_section_record(const CrossSectionRow& row);
 //    the table's name that was not there before.
 //  - The rows of all files to write are computed by `threads` threads (0: one
 //    per core the process may use) and written, and shown on the screen, in
-//    order, so nothing written depends on the number of threads.
+//    order, so nothing written depends on the number of threads. The rows
+//    that the check of existing files compares, of all the pairs, are
+//    computed one after another, each with the long passes of its integrals
+//    on the same threads. Both modes use them: a row is a pure function of
+//    the pair and the energy, summed in one order whatever the threads, and
+//    draws no random number, so the classic run is unchanged by them.
 //  - The files are found in the run folder of `ws`, or in its table cache
 //    (the folder of each file's parameters, cross_section_key), whose
 //    folders are locked against other runs while their files are checked
