@@ -85,43 +85,40 @@ ReducedEnergy reduced_energy(const PairConstants& pc, double E) {
 namespace {
 
 template <class F>
-CrossSectionRow row_with(const F& f, const PairConstants& pc, double E) {
+CrossSectionRow row_with(const F& f, const PairConstants& pc, double E, PassWorkers* workers) {
   CrossSectionRow row{E, 0.0, 0.0, 0.0, 0.0, 0.0};
   const ReducedEnergy r = reduced_energy(pc, E);
   const double eps = r.eps, K = r.K, xd = r.xd;
   const double n0pia2 = pc.n0 * pc.pia2;
 
-  // 2: displacements per unit path, each recoil above Ed counted nu(T) times.
-  if (eps > xd) {
-    const auto g = [&](double x) {
-      const double T = K * (x * x);
-      return f(x) * displacement_number(pc, T) / T;
-    };
-    row[1] = n0pia2 * K * gauss_legendre(g, xd, eps).value;
-  }
   // 3: nuclear stopping, all transfers up to Tmax.
-  if (eps > 0.0) row[2] = n0pia2 * K * gauss_legendre(f, 0.0, eps).value;
+  if (eps > 0.0) row[2] = n0pia2 * K * gauss_legendre(f, 0.0, eps, workers).value;
   // 4: the part of the nuclear stopping in transfers below Ed.
-  if (xd > 0.0) row[3] = n0pia2 * K * gauss_legendre(f, 0.0, std::min(xd, eps)).value;
-  // 5 and 6: energy passed on in displacing collisions, and their
-  // cross-section in barn; one sweep of f serves both.
+  if (xd > 0.0) row[3] = n0pia2 * K * gauss_legendre(f, 0.0, std::min(xd, eps), workers).value;
+  // 2, 5 and 6 over the displacing collisions, x from x_d to eps: the
+  // displacements per unit path (each recoil counted nu(T) times), the energy
+  // passed on in them and their cross-section in barn. The three share the
+  // nodes, so one sweep of f serves them all; f and T are the doubles each
+  // integrand would compute alone.
   if (eps > xd) {
-    const auto g = [&](double x) {
+    const auto g = [&](double x, const OpenIntegrals<3>& open) {
       const double v = f(x);
-      return std::pair<double, double>(v, v / (K * (x * x)));
+      const double T = K * (x * x);
+      return std::array<double, 3>{open[0] ? v * displacement_number(pc, T) / T : 0.0, v, v / T};
     };
-    const std::array<Quadrature, 2> q = gauss_legendre_pair(g, xd, eps);
-    row[4] = n0pia2 * K * q[0].value;
-    row[5] = 1e24 * pc.pia2 * K * q[1].value;
+    const std::array<Quadrature, 3> q = gauss_legendre_n<3>(g, xd, eps, workers);
+    row[1] = n0pia2 * K * q[0].value;
+    row[4] = n0pia2 * K * q[1].value;
+    row[5] = 1e24 * pc.pia2 * K * q[2].value;
   }
   return row;
 }
 
 }  // namespace
 
-CrossSectionRow cross_section_row(const RUNOPT& opt, const PairConstants& pc, double E) {
-  if (opt.IDSDT == ScatteringForm::Burenkov) return row_with(BurenkovFunction{}, pc, E);
-  return row_with(LnsFunction{&opt}, pc, E);
+CrossSectionRow cross_section_row(const RUNOPT& opt, const PairConstants& pc, double E, PassWorkers* workers) {
+  if (opt.IDSDT == ScatteringForm::Burenkov) return row_with(BurenkovFunction{}, pc, E, workers);
+  return row_with(LnsFunction{&opt}, pc, E, workers);
 }
 
 std::string cross_section_header(const RUNOPT& opt, const PairConstants& pc, double Zeff, double Aeff) {
@@ -379,23 +376,23 @@ void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, const Workspac
   }
 
   // 2. Rows of the existing files against the rows of this run, as printed.
-  std::vector<RowJob> jobs;
-  for (const PairPlan& p : plans) {
-    for (std::size_t k : p.picks) jobs.push_back({&p.pc, E[k]});
-  }
+  // The rows to compare, of all the pairs, are few and of very unequal cost
+  // (the row at Tlim takes almost all of it): one row after another, each
+  // with the long passes of its integrals on all the threads. A cancel
+  // leaves between two rows.
   {
-    std::vector<std::pair<PairPlan*, std::size_t>> owner;
+    PassWorkers workers(threads);
     for (PairPlan& p : plans) {
-      for (std::size_t k : p.picks) owner.emplace_back(&p, k);
-    }
-    rows_in_order(opt, jobs, threads, cancel, [&](std::size_t n, const CrossSectionRow& row) {
-      PairPlan& p = *owner[n].first;
-      const std::size_t r = k_header_records + owner[n].second;
-      if (!p.note.empty()) return;  // already found different
-      if (r >= p.records.size() || p.records[r] != without_line_feed(cross_section_record(row))) {
-        p.note = fmt_differs({p.name, row[0]});
+      for (std::size_t k : p.picks) {
+        if (!p.note.empty()) break;  // already found different
+        check_cancel(cancel);
+        const CrossSectionRow row = cross_section_row(opt, p.pc, E[k], &workers);
+        const std::size_t r = k_header_records + k;
+        if (r >= p.records.size() || p.records[r] != without_line_feed(cross_section_record(row))) {
+          p.note = fmt_differs({p.name, row[0]});
+        }
       }
-    });
+    }
     for (PairPlan& p : plans) {
       if (p.picks.empty()) continue;
       if (p.note.empty()) {
@@ -435,7 +432,7 @@ void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, const Workspac
     }
     return;
   }
-  jobs.clear();
+  std::vector<RowJob> jobs;
   for (const PairPlan* p : builds) {
     for (double e : E) jobs.push_back({&p->pc, e});
   }

@@ -26,6 +26,7 @@
 #include "common/table_names.h"
 #include "common/sp.h"
 #include "damage/damage_functions.h"
+#include "scattering/pass_workers.h"
 
 namespace orba {
 
@@ -88,60 +89,91 @@ struct Quadrature {
   int passes = 0;       // passes made; the last one had 2^(passes-1) sub-intervals
 };
 
-template <class G>
-Quadrature gauss_legendre(const G& g, double lower, double upper) {
-  Quadrature q;
-  double previous = 0.0;
-  int D = 1;
-  for (int pass = 1; pass <= k_gl_max_passes; ++pass, D *= 2) {
-    const double width = (upper - lower) / D;
-    double sum = 0.0;
-    for (int j = 0; j < D; ++j) {
-      const double left = lower + j * width;
-      for (int n = 0; n < 8; ++n) sum += k_gl_weights[n] * g(left + k_gl_nodes[n] * width);
-    }
-    q.value = sum * width;
-    q.passes = pass;
-    if (std::abs(q.value - previous) < k_gl_tolerance) break;
-    previous = q.value;
-  }
-  return q;
-}
+// Several integrals over the same interval whose integrands share their
+// work: g(x, open) returns the N values at x, and may leave out (as 0) those
+// of the integrals already settled, whose open[i] is false. Each integral
+// stops by its own test and gives exactly what gauss_legendre gives for it
+// alone: the nodes are the same doubles, and each sum takes its terms in the
+// same order.
+//
+// With `workers`, the nodes of the long passes are evaluated on their
+// threads, each sub-interval's values into its own slots, and then summed
+// in the order of the single thread; g must then be safe to call from
+// several threads at once. The result is the same doubles either way.
+template <std::size_t N>
+using OpenIntegrals = std::array<bool, N>;
 
-// Two integrals over the same interval whose integrands share their work: g(x)
-// returns both values as a pair. Each integral stops by its own test and
-// gives exactly what gauss_legendre gives for it alone.
-template <class G>
-std::array<Quadrature, 2> gauss_legendre_pair(const G& g, double lower, double upper) {
-  std::array<Quadrature, 2> q;
-  double previous[2] = {0.0, 0.0};
-  bool open[2] = {true, true};
+// Passes of at least this many sub-intervals go to the workers, in pieces of
+// k_gl_piece sub-intervals (8 nodes each).
+inline constexpr int k_gl_parallel_from = 128;
+inline constexpr int k_gl_piece = 32;
+
+template <std::size_t N, class G>
+std::array<Quadrature, N> gauss_legendre_n(const G& g, double lower, double upper, PassWorkers* workers = nullptr) {
+  std::array<Quadrature, N> q;
+  std::array<double, N> previous{};
+  OpenIntegrals<N> open;
+  open.fill(true);
+  std::size_t left_open = N;
+  std::vector<std::array<double, N>> values;  // the node values of a pass on the workers
   int D = 1;
-  for (int pass = 1; pass <= k_gl_max_passes && (open[0] || open[1]); ++pass, D *= 2) {
+  for (int pass = 1; pass <= k_gl_max_passes && left_open > 0; ++pass, D *= 2) {
     const double width = (upper - lower) / D;
-    double sum[2] = {0.0, 0.0};
-    for (int j = 0; j < D; ++j) {
-      const double left = lower + j * width;
-      for (int n = 0; n < 8; ++n) {
-        const std::pair<double, double> v = g(left + k_gl_nodes[n] * width);
-        if (open[0]) sum[0] += k_gl_weights[n] * v.first;
-        if (open[1]) sum[1] += k_gl_weights[n] * v.second;
+    std::array<double, N> sum{};
+    if (workers != nullptr && workers->threads() > 1 && D >= k_gl_parallel_from) {
+      values.resize(static_cast<std::size_t>(8 * D));
+      workers->for_each(static_cast<std::size_t>(D / k_gl_piece), [&](std::size_t piece) {
+        const int j0 = static_cast<int>(piece) * k_gl_piece;
+        for (int j = j0; j < j0 + k_gl_piece; ++j) {
+          const double left = lower + j * width;
+          for (int n = 0; n < 8; ++n) values[static_cast<std::size_t>(8 * j + n)] = g(left + k_gl_nodes[n] * width, open);
+        }
+      });
+      for (int j = 0; j < D; ++j) {
+        for (int n = 0; n < 8; ++n) {
+          const std::array<double, N>& v = values[static_cast<std::size_t>(8 * j + n)];
+          for (std::size_t i = 0; i < N; ++i) {
+            if (open[i]) sum[i] += k_gl_weights[n] * v[i];
+          }
+        }
+      }
+    } else {
+      for (int j = 0; j < D; ++j) {
+        const double left = lower + j * width;
+        for (int n = 0; n < 8; ++n) {
+          const std::array<double, N> v = g(left + k_gl_nodes[n] * width, open);
+          for (std::size_t i = 0; i < N; ++i) {
+            if (open[i]) sum[i] += k_gl_weights[n] * v[i];
+          }
+        }
       }
     }
-    for (int i = 0; i < 2; ++i) {
+    for (std::size_t i = 0; i < N; ++i) {
       if (!open[i]) continue;
       q[i].value = sum[i] * width;
       q[i].passes = pass;
-      if (std::abs(q[i].value - previous[i]) < k_gl_tolerance) open[i] = false;
+      if (std::abs(q[i].value - previous[i]) < k_gl_tolerance) {
+        open[i] = false;
+        --left_open;
+      }
       previous[i] = q[i].value;
     }
   }
   return q;
 }
 
+template <class G>
+Quadrature gauss_legendre(const G& g, double lower, double upper, PassWorkers* workers = nullptr) {
+  const auto one = [&g](double x, const OpenIntegrals<1>&) { return std::array<double, 1>{g(x)}; };
+  return gauss_legendre_n<1>(one, lower, upper, workers)[0];
+}
+
 // One row of a pair's table at energy E (MeV): E and the columns 2 to 6.
 using CrossSectionRow = std::array<double, 6>;
-CrossSectionRow cross_section_row(const RUNOPT& opt, const PairConstants& pc, double E);
+// With `workers`, the long passes of its integrals run on their threads; the
+// row is the same doubles.
+CrossSectionRow cross_section_row(const RUNOPT& opt, const PairConstants& pc, double E,
+                                  PassWorkers* workers = nullptr);
 
 // The reduced variables of a row: eps = E/E_L and x_d.
 struct ReducedEnergy {
@@ -175,7 +207,12 @@ std::string cross_section_record(const CrossSectionRow& row);
 //    the table's name that was not there before.
 //  - The rows of all files to write are computed by `threads` threads (0: one
 //    per core the process may use) and written, and shown on the screen, in
-//    order, so nothing written depends on the number of threads.
+//    order, so nothing written depends on the number of threads. The rows
+//    that the check of existing files compares, of all the pairs, are
+//    computed one after another, each with the long passes of its integrals
+//    on the same threads. Both modes use them: a row is a pure function of
+//    the pair and the energy, summed in one order whatever the threads, and
+//    draws no random number, so the classic run is unchanged by them.
 //  - The files are found in the run folder of `ws`, or in its table cache
 //    (the folder of each file's parameters, cross_section_key), whose
 //    folders are locked against other runs while their files are checked

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/cancel.h"
 #include "common/checksum.h"
 #include "common/console.h"
 #include "common/fatal.h"
@@ -303,18 +305,32 @@ TEST(Quadrature, PassesStopOnAnAbsoluteChangeOfOneHundredth) {
 }
 
 TEST(Quadrature, SharedPassesGiveWhatEachIntegralGivesAlone) {
-  // One integral that stops early and one that needs many passes.
+  // One integral that stops early, one that needs every pass and one in
+  // between; the integrand of a settled integral is not asked for (it
+  // returns NaN there, which would spoil its sum).
   const auto a = [](double x) { return 5.0 * x * x; };
   const auto b = [](double x) { return 1e3 / (x * x); };
-  const std::array<Quadrature, 2> both =
-      gauss_legendre_pair([&](double x) { return std::pair<double, double>(a(x), b(x)); }, 0.01, 3.0);
+  const auto c = [](double x) { return 40.0 / std::sqrt(x); };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  int asked_after_a_settled = 0;
+  const std::array<Quadrature, 3> all = gauss_legendre_n<3>(
+      [&](double x, const OpenIntegrals<3>& open) {
+        if (!open[0]) ++asked_after_a_settled;
+        return std::array<double, 3>{open[0] ? a(x) : nan, open[1] ? b(x) : nan, open[2] ? c(x) : nan};
+      },
+      0.01, 3.0);
   const Quadrature qa = gauss_legendre(a, 0.01, 3.0);
   const Quadrature qb = gauss_legendre(b, 0.01, 3.0);
-  EXPECT_EQ(both[0].value, qa.value);
-  EXPECT_EQ(both[0].passes, qa.passes);
-  EXPECT_EQ(both[1].value, qb.value);
-  EXPECT_EQ(both[1].passes, qb.passes);
-  EXPECT_LT(qa.passes, qb.passes);
+  const Quadrature qc = gauss_legendre(c, 0.01, 3.0);
+  EXPECT_EQ(all[0].value, qa.value);
+  EXPECT_EQ(all[0].passes, qa.passes);
+  EXPECT_EQ(all[1].value, qb.value);
+  EXPECT_EQ(all[1].passes, qb.passes);
+  EXPECT_EQ(all[2].value, qc.value);
+  EXPECT_EQ(all[2].passes, qc.passes);
+  EXPECT_LT(qa.passes, qc.passes);
+  EXPECT_LT(qc.passes, qb.passes);
+  EXPECT_GT(asked_after_a_settled, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -451,7 +467,8 @@ struct VortaRun {
 };
 
 // VORTA in the run folder `dir`, with its log inform.txt there.
-VortaRun run_vorta(const TempFolder& dir, const RUNOPT& opt, const MATERIAL& mat, unsigned threads = 0) {
+VortaRun run_vorta(const TempFolder& dir, const RUNOPT& opt, const MATERIAL& mat, unsigned threads = 0,
+                   const CancelToken* cancel = nullptr) {
   VortaRun r;
   std::ostringstream out;
   std::istringstream in;
@@ -459,7 +476,7 @@ VortaRun run_vorta(const TempFolder& dir, const RUNOPT& opt, const MATERIAL& mat
   {
     OutputTextFile inform;
     inform.open((dir / "inform.txt").string(), "inform.txt");
-    VORTA(opt, mat, r.scat, dir.ws(), inform, console, threads);
+    VORTA(opt, mat, r.scat, dir.ws(), inform, console, threads, cancel);
   }
   r.console = out.str();
   r.inform = dir.read("inform.txt");
@@ -787,6 +804,70 @@ TEST_F(VortaChecksum, AFileThatCannotBeWrittenLeavesNoTableUnderItsName) {
   const VortaRun r = run_vorta(dir, opt, mat);
   EXPECT_EQ(dir.read(ion), ion_file);
   EXPECT_EQ(dir.read(ion + ".sum"), ion_sum);
+}
+
+// The check of an existing file on several threads: the rows it compares
+// reach the passes that go to the workers (the row at 1 MeV of iron in iron
+// needs 11 passes of column 2), and the verdict is the same as on one.
+class VortaCheckOnThreads : public ::testing::Test {
+ protected:
+  RUNOPT opt = options(10, 1.0);
+  MATERIAL mat = iron(26.0, 55.845);
+  TempFolder dir;
+  const std::string name = "2655_2655.10";
+  std::string table;
+
+  void SetUp() override {
+    run_vorta(dir, opt, mat, 1);
+    table = dir.read(name);
+    std::filesystem::remove(dir / (name + ".sum"));  // the content alone is checked
+  }
+};
+
+TEST_F(VortaCheckOnThreads, KeepsAMatchingFileOnAnyNumberOfThreads) {
+  for (unsigned t : {1u, 2u, 3u}) {
+    dir.write(name, table);
+    const VortaRun r = run_vorta(dir, opt, mat, t);
+    // The ion and the recoil share the file: two lines, one check.
+    EXPECT_EQ(r.inform,
+              "  File 2655_2655.10 exists already! Check: OK\n"
+              "  File 2655_2655.10 exists already! Check: OK\n")
+        << t << " threads";
+    EXPECT_EQ(r.console, "") << t << " threads";
+  }
+}
+
+TEST_F(VortaCheckOnThreads, FindsAChangedTopRowOnAnyNumberOfThreads) {
+  // The last digit of column 2 in the last row, the row that the long
+  // passes compute.
+  std::string changed = table;
+  const std::size_t last_row = changed.rfind('\n', changed.size() - 2) + 1;
+  char& digit = changed[last_row + 12 + 7];
+  ASSERT_TRUE(digit >= '0' && digit <= '9') << changed.substr(last_row);
+  digit = digit == '9' ? '8' : static_cast<char>(digit + 1);
+  for (unsigned t : {1u, 3u}) {
+    dir.write(name, changed);
+    std::filesystem::remove(dir / (name + ".sum"));  // the rewrite of the last round wrote one
+    const VortaRun r = run_vorta(dir, opt, mat, t);
+    EXPECT_EQ(r.inform.find("  File 2655_2655.10 differs from this run at E ="), 0u) << t << " threads: " << r.inform;
+    EXPECT_EQ(count_of(r.console, " INTERACTION "), 1) << t << " threads";
+    EXPECT_EQ(dir.read(name), table) << t << " threads";
+  }
+}
+
+TEST_F(VortaCheckOnThreads, ACancelLeavesTheFilesAsTheyWere) {
+  CancelToken cancel;
+  cancel.cancel();
+  // While the existing file is checked.
+  EXPECT_THROW(run_vorta(dir, opt, mat, 2, &cancel), Cancelled);
+  EXPECT_EQ(dir.read(name), table);
+  // While a missing one is built: nothing stands under its name.
+  std::filesystem::remove(dir / name);
+  EXPECT_THROW(run_vorta(dir, opt, mat, 2, &cancel), Cancelled);
+  EXPECT_FALSE(dir.exists(name));
+  for (const auto& f : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(f.path().filename().string().find(".part"), std::string::npos) << f.path();
+  }
 }
 
 }  // namespace
