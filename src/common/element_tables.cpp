@@ -123,4 +123,17 @@ double element_mass(int Z) { return find(Z) ? find(Z)->mass : 0.0; }
 double element_density(int Z) { return find(Z) ? find(Z)->density : 0.0; }
 double element_mean_ionisation(int Z) { return find(Z) ? find(Z)->ionisation : 0.0; }
 
+const char* element_symbol(int Z) {
+  static const char* const symbols[ELEMENT_COUNT] = {
+      "H", "He", "Li", "Be", "B", "C", "N", "O", "F", "Ne", "Na", "Mg", "Al", "Si", "P",
+      "S", "Cl", "Ar", "K", "Ca", "Sc", "Ti", "V", "Cr", "Mn", "Fe", "Co", "Ni", "Cu", "Zn",
+      "Ga", "Ge", "As", "Se", "Br", "Kr", "Rb", "Sr", "Y", "Zr", "Nb", "Mo", "Tc", "Ru", "Rh",
+      "Pd", "Ag", "Cd", "In", "Sn", "Sb", "Te", "I", "Xe", "Cs", "Ba", "La", "Ce", "Pr", "Nd",
+      "Pm", "Sm", "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu", "Hf", "Ta", "W", "Re",
+      "Os", "Ir", "Pt", "Au", "Hg", "Tl", "Pb", "Bi", "Po", "At", "Rn", "Fr", "Ra", "Ac", "Th",
+      "Pa", "U",
+  };
+  return Z >= 1 && Z <= ELEMENT_COUNT ? symbols[Z - 1] : "";
+}
+
 }  // namespace orba

@@ -12,6 +12,9 @@ double element_mass(int Z);
 // Density of the element (g/cm3).
 double element_density(int Z);
 
+// Chemical symbol of the element ("Fe"); "" outside 1..92.
+const char* element_symbol(int Z);
+
 // Mean ionisation energy of the element (eV), as the SPAR stopping uses it.
 double element_mean_ionisation(int Z);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/history_tally.h"
 #include "common/rand.h"
 #include "common/records.h"
 #include "common/step_points.h"
@@ -33,6 +34,8 @@ struct RunMode {
   bool parallel = false;
   unsigned threads = 1;
   std::uint64_t seed = 1;
+  // The tallies beside the classic ones, and the bins of their profiles.
+  TallyOptions tallies;
 };
 
 // The records of a run once its set-up is made: read-only while the
@@ -56,6 +59,7 @@ struct Run : Setup {
   std::vector<RECSTORE> worker_stores;   // the recoils of each worker of the parallel mode
   Rand rand;        // the classic stream, never reseeded
   int LASTID = 0;   // last id given to a moving atom in the current history
+  HistoryTally more;   // the new tallies of the current history (classic mode)
   RunFiles files;
 };
 
