@@ -75,6 +75,17 @@ void FineProfiles::start(const FineBinning& b, double path_cm) {
     bins_ = k_max_fine_bins;
     lattices_.resize(1);
     reset(lattices_[0], b.bin_nm * 1e-7, 1024);
+  } else if (b.bins == 1) {
+    mode_ = Mode::one;
+    bins_ = 1;
+    reached_ = false;
+    lattices_.resize(1);
+    reset(lattices_[0], 0.0, 1);
+    lattices_[0].size = 1;
+    for (int c = 0; c < k_profile_kinds; ++c) {
+      lattices_[0].sum[c].assign(1, 0.0);
+      lattices_[0].sq[c].assign(1, 0.0);
+    }
   } else {
     mode_ = Mode::ladder;
     bins_ = b.bins;
@@ -176,6 +187,21 @@ void FineProfiles::add(const std::vector<ProfilePoint>& points) {
     add_cells(l, bins_);
     return;
   }
+  if (mode_ == Mode::one) {
+    std::array<double, k_profile_kinds> n{};
+    for (const ProfilePoint& p : points) {
+      n[p.kind] += static_cast<double>(p.n);
+      lo_ = reached_ ? std::min(lo_, p.u) : p.u;
+      hi_ = reached_ ? std::max(hi_, p.u) : p.u;
+      reached_ = true;
+    }
+    Lattice& l = lattices_[0];
+    for (int k = 0; k < k_profile_kinds; ++k) {
+      l.sum[k][0] += n[k];
+      l.sq[k][0] += n[k] * n[k];
+    }
+    return;
+  }
   if (mode_ == Mode::width) {
     Lattice& l = lattices_[0];
     for (const ProfilePoint& p : points) cells_.push_back({cell_of(p.u, l.width), p.kind, p.n});
@@ -217,6 +243,15 @@ FineProfiles::Binned FineProfiles::binned() const {
     }
   }
   if (l == nullptr) return b;
+  if (mode_ == Mode::one) {
+    // From the first point to just past the last.
+    b.edges = {lo_, std::nextafter(hi_, HUGE_VAL)};
+    for (int c = 0; c < k_profile_kinds; ++c) {
+      b.sum[c] = l->sum[c];
+      b.sq[c] = l->sq[c];
+    }
+    return b;
+  }
   const long long n = mode_ == Mode::width ? std::max<long long>(l->size, 1) : bins_;
   for (long long i = 0; i <= n; ++i) b.edges.push_back(static_cast<double>(l->base + i) * l->width);
   for (int c = 0; c < k_profile_kinds; ++c) {

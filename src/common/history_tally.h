@@ -97,7 +97,9 @@ struct HistoryTally {
 //    ion's path over the count); a rung is dropped once the points reached
 //    span more than `bins` of its cells, and the energy reports the finest
 //    rung left: `bins` bins from the first cell reached, covering every
-//    point, with the points over more than half of them;
+//    point. For N = bins >= 2 the rung of width w >= span/(N - 1) is never
+//    dropped, so the bins span at most 2N/(N - 1) times the points' span;
+//    one bin is exactly the points' span, from the first to the last;
 //  - bins of width bin_nm: one lattice anchored at 0, from the first to the
 //    last cell reached (at most k_max_fine_bins, else a fatal stop);
 //  - a depth: one lattice over 0..depth_nm, the points below 0 and beyond
@@ -126,7 +128,7 @@ class FineProfiles {
     bool alive = true;
     std::array<std::vector<double>, k_profile_kinds> sum, sq;
   };
-  enum class Mode { ladder, width, depth };
+  enum class Mode { one, ladder, width, depth };
   void add_cells(Lattice& l, long long cap);
   long long cell_of(double u, double width) const;
 
@@ -134,6 +136,8 @@ class FineProfiles {
   int bins_ = 100;
   std::vector<Lattice> lattices_;
   std::array<double, k_profile_kinds> below_{}, below_sq_{}, beyond_{}, beyond_sq_{};
+  double lo_ = 0.0, hi_ = 0.0;   // one bin: the points' span so far
+  bool reached_ = false;
   // One history's cells, (cell, kind, count), sorted: reused.
   struct Cell {
     long long cell;
