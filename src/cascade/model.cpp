@@ -1,6 +1,7 @@
 #include "cascade/model.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "cascade/collision.h"
 #include "cascade/energy_bins.h"
@@ -220,8 +221,23 @@ bool collide_at_step_start(MOVER& m, HistoryContext& h, int je, const StepPoint&
 // The grid index comes from the switch points of JE (grid_switch_points),
 // the same index without a logarithm; what a step reads at its grid point
 // comes from the run's step points.
-template <bool Joint>
+// The continuous losses of one branch, summed over its steps where they
+// stay in registers, and added to the history's tallies when it ends.
+struct BranchLosses {
+  HistoryTally* x;
+  double electronic = 0.0, continuous = 0.0;   // MeV: to electrons, and in all
+  ~BranchLosses() {
+    x->electronic += electronic;
+    x->subthreshold += continuous - electronic;
+  }
+};
+struct NoLosses {
+  explicit NoLosses(HistoryTally*) {}
+};
+
+template <bool Joint, bool More>
 void follow(MOVER& m, HistoryContext& h) {
+  [[maybe_unused]] std::conditional_t<More, BranchLosses, NoLosses> losses{h.more};
   const RUNOPT& opt = h.opt;
   const MATERIAL& mat = h.mat;
   const RESULTS& bins = h.bins;
@@ -266,10 +282,9 @@ void follow(MOVER& m, HistoryContext& h) {
     if (hand_over_mover<Joint>(h, m)) return;
     const double E1 = m.E - S * L;
     if (E1 > 0.0) {
-      if (HistoryTally* x = h.more) {
-        const double electronic = point.Se * L;
-        x->electronic += electronic;
-        x->subthreshold += (m.E - E1) - electronic;
+      if constexpr (More) {
+        losses.electronic += point.Se * L;
+        losses.continuous += m.E - E1;
       }
       const double P1 = std::sqrt(E1 / m.E) * m.P;
       const double f = P1 / m.P;
@@ -328,10 +343,17 @@ StepPoints step_points(const RUNOPT& opt, const MATERIAL& mat, const STOPTAB& st
 }
 
 void MODEL(MOVER& m, HistoryContext& h) {
+  // The new tallies cost nothing along the steps when they are off.
   if (h.opt.JOINT_MODE) {
-    follow<true>(m, h);
+    if (h.more != nullptr) {
+      follow<true, true>(m, h);
+    } else {
+      follow<true, false>(m, h);
+    }
+  } else if (h.more != nullptr) {
+    follow<false, true>(m, h);
   } else {
-    follow<false>(m, h);
+    follow<false, false>(m, h);
   }
 }
 

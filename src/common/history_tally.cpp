@@ -27,9 +27,10 @@ void HistoryTally::clear() {
   electronic = subthreshold = residual = to_displaced = 0.0;
   ion_stopped = false;
   ion_stop = {};
-  fp.fill(0);
-  fp_corrected.fill(0.0);
-  for (auto& row : by) row.fill(0);
+  const std::size_t n = static_cast<std::size_t>(ncomp) + 1;
+  std::fill_n(fp.begin(), n, 0);
+  std::fill_n(fp_corrected.begin(), n, 0.0);
+  for (std::size_t s = 0; s <= n; ++s) std::fill_n(by[s].begin(), n, 0);
   pkas.clear();
   points.clear();
 }
@@ -39,18 +40,18 @@ void FineProfiles::start(const FineBinning& b, double path_cm) {
   below_sq_.fill(0.0);
   beyond_.fill(0.0);
   beyond_sq_.fill(0.0);
+  reached_ = false;
+  point_cells_.reserve(k_initial_points);
+  keys_.reserve(k_initial_points);
   cells_.reserve(k_initial_points);
-  const auto reset = [](Lattice& l, double width, std::size_t reserve) {
+  const auto reset = [](Lattice& l, double width, std::size_t cells, std::size_t reserve) {
     l.width = width;
+    l.inverse = 0.0;
     l.base = 0;
-    l.size = 0;
     l.alive = true;
-    for (int c = 0; c < k_profile_kinds; ++c) {
-      l.sum[c].clear();
-      l.sq[c].clear();
-      l.sum[c].reserve(reserve);
-      l.sq[c].reserve(reserve);
-    }
+    l.bins.clear();
+    l.bins.reserve(std::max(cells, reserve));
+    l.bins.resize(cells);
   };
   if (b.depth_nm > 0.0) {
     mode_ = Mode::depth;
@@ -64,149 +65,152 @@ void FineProfiles::start(const FineBinning& b, double path_cm) {
       width = depth / bins_;
     }
     lattices_.resize(1);
-    reset(lattices_[0], width, static_cast<std::size_t>(bins_));
-    lattices_[0].size = bins_;
-    for (int c = 0; c < k_profile_kinds; ++c) {
-      lattices_[0].sum[c].assign(static_cast<std::size_t>(bins_), 0.0);
-      lattices_[0].sq[c].assign(static_cast<std::size_t>(bins_), 0.0);
-    }
+    reset(lattices_[0], width, static_cast<std::size_t>(bins_), 0);
   } else if (b.bin_nm > 0.0) {
     mode_ = Mode::width;
     bins_ = k_max_fine_bins;
     lattices_.resize(1);
-    reset(lattices_[0], b.bin_nm * 1e-7, 1024);
+    reset(lattices_[0], b.bin_nm * 1e-7, 0, 1024);
   } else if (b.bins == 1) {
     mode_ = Mode::one;
     bins_ = 1;
-    reached_ = false;
     lattices_.resize(1);
-    reset(lattices_[0], 0.0, 1);
-    lattices_[0].size = 1;
-    for (int c = 0; c < k_profile_kinds; ++c) {
-      lattices_[0].sum[c].assign(1, 0.0);
-      lattices_[0].sq[c].assign(1, 0.0);
-    }
+    reset(lattices_[0], 0.0, 1, 0);
   } else {
     mode_ = Mode::ladder;
     bins_ = b.bins;
     const double finest = path_cm > 0.0 ? path_cm / bins_ : 1e-7;
     const int k0 = static_cast<int>(std::floor(std::log2(finest))) - k_finer;
     lattices_.resize(k_rungs);
+    top_ = lattices_.size();
     const std::size_t reserve = static_cast<std::size_t>(std::min(bins_, 4096));
-    for (int i = 0; i < k_rungs; ++i) reset(lattices_[static_cast<std::size_t>(i)], std::ldexp(1.0, k0 + i), reserve);
+    for (int i = 0; i < k_rungs; ++i) {
+      Lattice& l = lattices_[static_cast<std::size_t>(i)];
+      reset(l, std::ldexp(1.0, k0 + i), 0, reserve);
+      l.inverse = std::ldexp(1.0, -(k0 + i));
+    }
   }
 }
 
-long long FineProfiles::cell_of(double u, double width) const {
-  const double c = std::floor(u / width);
+long long FineProfiles::cell_of(double u, const Lattice& l) const {
+  // On the ladder u / 2^k = u 2^-k, exactly.
+  const double c = std::floor(mode_ == Mode::ladder ? u * l.inverse : u / l.width);
   // Far beyond any lattice in use: kept in range, it lands outside them all.
-  if (!(c > -4e18)) return static_cast<long long>(-4e18);
-  if (!(c < 4e18)) return static_cast<long long>(4e18);
+  constexpr double limit = 1e18;
+  if (!(c > -limit)) return static_cast<long long>(-limit);
+  if (!(c < limit)) return static_cast<long long>(limit);
   return static_cast<long long>(c);
 }
 
-// The history's cells (sorted, one entry per cell and kind) into lattice l,
-// whose window may grow to `cap` cells.
-void FineProfiles::add_cells(Lattice& l, long long cap) {
-  const long long lo = cells_.front().cell, hi = cells_.back().cell;
-  const long long new_lo = l.size > 0 ? std::min(l.base, lo) : lo;
-  const long long new_hi = l.size > 0 ? std::max(l.base + l.size - 1, hi) : hi;
-  if (new_hi - new_lo + 1 > cap) {
-    if (mode_ == Mode::ladder) {
-      l.alive = false;
-      return;
+// The cells of the points (point_cells_) with their counts into cells_,
+// sorted: over the history's span of cells when that is short, else by
+// sorting the points' cells.
+void FineProfiles::gather(const std::vector<ProfilePoint>& points) {
+  cells_.clear();
+  const auto [lo_it, hi_it] = std::minmax_element(point_cells_.begin(), point_cells_.end());
+  const long long lo = *lo_it, hi = *hi_it;
+  const std::size_t n = points.size();
+  if (static_cast<unsigned long long>(hi - lo) < 2 * n) {
+    cells_.resize(static_cast<std::size_t>(hi - lo + 1));
+    for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i].cell = lo + static_cast<long long>(i);
+    for (std::size_t i = 0; i < n; ++i) {
+      cells_[static_cast<std::size_t>(point_cells_[i] - lo)].n[static_cast<std::size_t>(points[i].kind)] += points[i].n;
     }
-    fatal_stop({" The fine profiles of bin width " + std::to_string(l.width * 1e7) +
-                    " nm need more than " + std::to_string(k_max_fine_bins) + " bins to cover the points reached",
-                " (from " + std::to_string(static_cast<double>(new_lo) * l.width) + " to " +
-                    std::to_string(static_cast<double>(new_hi + 1) * l.width) + " cm).",
-                " Choose a wider --bin-nm, or --bins N, or a --depth-nm."});
+    return;
   }
-  const std::size_t front = l.size > 0 ? static_cast<std::size_t>(l.base - new_lo) : 0;
-  const std::size_t size = static_cast<std::size_t>(new_hi - new_lo + 1);
-  for (int c = 0; c < k_profile_kinds; ++c) {
-    if (front > 0) {
-      l.sum[c].insert(l.sum[c].begin(), front, 0.0);
-      l.sq[c].insert(l.sq[c].begin(), front, 0.0);
-    }
-    l.sum[c].resize(size, 0.0);
-    l.sq[c].resize(size, 0.0);
-  }
-  l.base = new_lo;
-  l.size = static_cast<long long>(size);
-  for (const Cell& e : cells_) {
-    const std::size_t i = static_cast<std::size_t>(e.cell - l.base);
-    const double n = static_cast<double>(e.n);
-    l.sum[e.kind][i] += n;
-    l.sq[e.kind][i] += n * n;
+  keys_.clear();
+  for (std::size_t i = 0; i < n; ++i) keys_.push_back(static_cast<long long>(i));
+  std::sort(keys_.begin(), keys_.end(), [&](long long a, long long b) {
+    return point_cells_[static_cast<std::size_t>(a)] < point_cells_[static_cast<std::size_t>(b)];
+  });
+  for (long long k : keys_) {
+    const std::size_t i = static_cast<std::size_t>(k);
+    if (cells_.empty() || cells_.back().cell != point_cells_[i]) cells_.push_back({point_cells_[i], {}});
+    cells_.back().n[static_cast<std::size_t>(points[i].kind)] += points[i].n;
   }
 }
 
-namespace {
-// Sorts the cells and merges the entries of one cell and kind.
-template <class Cells>
-void merge_cells(Cells& cells) {
-  std::sort(cells.begin(), cells.end(),
-            [](const auto& a, const auto& b) { return a.cell < b.cell || (a.cell == b.cell && a.kind < b.kind); });
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (out > 0 && cells[out - 1].cell == cells[i].cell && cells[out - 1].kind == cells[i].kind) {
-      cells[out - 1].n += cells[i].n;
-    } else {
-      cells[out++] = cells[i];
+bool FineProfiles::add_cells(Lattice& l, long long cap) {
+  const long long lo = cells_.front().cell, hi = cells_.back().cell;
+  const long long size = static_cast<long long>(l.bins.size());
+  if (size == 0 || lo < l.base || hi >= l.base + size) {
+    const long long new_lo = size > 0 ? std::min(l.base, lo) : lo;
+    const long long new_hi = size > 0 ? std::max(l.base + size - 1, hi) : hi;
+    if (new_hi - new_lo + 1 > cap) return false;
+    if (size > 0 && new_lo < l.base) l.bins.insert(l.bins.begin(), static_cast<std::size_t>(l.base - new_lo), Bin{});
+    l.bins.resize(static_cast<std::size_t>(new_hi - new_lo + 1));
+    l.base = new_lo;
+  }
+  for (const Cell& e : cells_) {
+    Bin& b = l.bins[static_cast<std::size_t>(e.cell - l.base)];
+    for (std::size_t k = 0; k < k_profile_kinds; ++k) {
+      const double n = static_cast<double>(e.n[k]);
+      b.sum[k] += n;
+      b.sq[k] += n * n;
     }
   }
-  cells.resize(out);
+  return true;
 }
-}  // namespace
 
 void FineProfiles::add(const std::vector<ProfilePoint>& points) {
   if (points.empty()) return;
-  cells_.clear();
+  if (mode_ == Mode::one) {
+    std::array<double, k_profile_kinds> n{};
+    for (const ProfilePoint& p : points) {
+      n[static_cast<std::size_t>(p.kind)] += static_cast<double>(p.n);
+      lo_ = reached_ ? std::min(lo_, p.u) : p.u;
+      hi_ = reached_ ? std::max(hi_, p.u) : p.u;
+      reached_ = true;
+    }
+    Bin& b = lattices_[0].bins[0];
+    for (std::size_t k = 0; k < k_profile_kinds; ++k) {
+      b.sum[k] += n[k];
+      b.sq[k] += n[k] * n[k];
+    }
+    return;
+  }
   if (mode_ == Mode::depth) {
     Lattice& l = lattices_[0];
     std::array<double, k_profile_kinds> below{}, beyond{};
+    point_cells_.clear();
+    inside_.clear();
     for (const ProfilePoint& p : points) {
-      const long long c = cell_of(p.u, l.width);
+      const long long c = cell_of(p.u, l);
+      const std::size_t k = static_cast<std::size_t>(p.kind);
       if (c < 0) {
-        below[p.kind] += static_cast<double>(p.n);
+        below[k] += static_cast<double>(p.n);
       } else if (c >= bins_) {
-        beyond[p.kind] += static_cast<double>(p.n);
+        beyond[k] += static_cast<double>(p.n);
       } else {
-        cells_.push_back({c, p.kind, p.n});
+        point_cells_.push_back(c);
+        inside_.push_back(p);
       }
     }
-    for (int k = 0; k < k_profile_kinds; ++k) {
+    for (std::size_t k = 0; k < k_profile_kinds; ++k) {
       below_[k] += below[k];
       below_sq_[k] += below[k] * below[k];
       beyond_[k] += beyond[k];
       beyond_sq_[k] += beyond[k] * beyond[k];
     }
-    if (cells_.empty()) return;
-    merge_cells(cells_);
+    if (inside_.empty()) return;
+    gather(inside_);
     add_cells(l, bins_);
-    return;
-  }
-  if (mode_ == Mode::one) {
-    std::array<double, k_profile_kinds> n{};
-    for (const ProfilePoint& p : points) {
-      n[p.kind] += static_cast<double>(p.n);
-      lo_ = reached_ ? std::min(lo_, p.u) : p.u;
-      hi_ = reached_ ? std::max(hi_, p.u) : p.u;
-      reached_ = true;
-    }
-    Lattice& l = lattices_[0];
-    for (int k = 0; k < k_profile_kinds; ++k) {
-      l.sum[k][0] += n[k];
-      l.sq[k][0] += n[k] * n[k];
-    }
     return;
   }
   if (mode_ == Mode::width) {
     Lattice& l = lattices_[0];
-    for (const ProfilePoint& p : points) cells_.push_back({cell_of(p.u, l.width), p.kind, p.n});
-    merge_cells(cells_);
-    add_cells(l, k_max_fine_bins);
+    point_cells_.clear();
+    for (const ProfilePoint& p : points) point_cells_.push_back(cell_of(p.u, l));
+    gather(points);
+    if (!add_cells(l, k_max_fine_bins)) {
+      const long long lo = std::min(l.base, cells_.front().cell);
+      const long long hi = std::max(l.base + static_cast<long long>(l.bins.size()), cells_.back().cell + 1);
+      fatal_stop({" The fine profiles of bin width " + std::to_string(l.width * 1e7) + " nm need more than " +
+                      std::to_string(k_max_fine_bins) + " bins to cover the points reached",
+                  " (from " + std::to_string(static_cast<double>(lo) * l.width) + " to " +
+                      std::to_string(static_cast<double>(hi) * l.width) + " cm).",
+                  " Choose a wider --bin-nm, or --bins N, or a --depth-nm."});
+    }
     return;
   }
   // The ladder: the cells of the finest rung left, then each coarser rung's
@@ -217,15 +221,51 @@ void FineProfiles::add(const std::vector<ProfilePoint>& points) {
     fatal_stop({" The fine profiles cannot cover the points reached: they spread over more than " +
                 std::to_string(bins_) + " bins of " + std::to_string(lattices_.back().width) + " cm."});
   }
-  for (const ProfilePoint& p : points) cells_.push_back({cell_of(p.u, lattices_[first].width), p.kind, p.n});
-  merge_cells(cells_);
+  point_cells_.clear();
+  for (const ProfilePoint& p : points) point_cells_.push_back(cell_of(p.u, lattices_[first]));
+  gather(points);
+  // The rungs above top_ are not kept. Rung top_ is the finest whose cells
+  // of the points so far are one cell, or the cells -1 and 0 (both stay
+  // apart on every coarser rung): each coarser rung holds the same cells
+  // halved, with the same sums, as rung top_ stood before this history; a
+  // rung is made from them when the points spread.
+  const bool have_top = top_ < lattices_.size();
+  std::array<Bin, 2> top_before{};
+  std::size_t top_cells = 0;
+  long long top_cell = 0;
+  if (have_top) {
+    const Lattice& t = lattices_[top_];
+    top_cells = t.bins.size();
+    for (std::size_t j = 0; j < top_cells; ++j) top_before[j] = t.bins[j];
+    top_cell = t.base;
+  }
+  const std::size_t old_top = top_;
   for (std::size_t i = first; i < lattices_.size(); ++i) {
     if (i > first) {
-      for (Cell& e : cells_) e.cell >>= 1;   // floor(cell / 2)
-      merge_cells(cells_);
+      // floor(cell / 2), and the cells that fall together merged.
+      std::size_t out = 0;
+      for (std::size_t j = 0; j < cells_.size(); ++j) {
+        const long long c = cells_[j].cell >> 1;
+        if (out > 0 && cells_[out - 1].cell == c) {
+          for (std::size_t k = 0; k < k_profile_kinds; ++k) cells_[out - 1].n[k] += cells_[j].n[k];
+        } else {
+          cells_[out] = cells_[j];
+          cells_[out].cell = c;
+          ++out;
+        }
+      }
+      cells_.resize(out);
     }
     Lattice& l = lattices_[i];
-    if (l.alive) add_cells(l, bins_);
+    if (have_top && i > old_top) {
+      l.bins.assign(top_before.begin(), top_before.begin() + static_cast<std::ptrdiff_t>(top_cells));
+      l.base = top_cell >> (i - old_top);
+    }
+    if (l.alive && !add_cells(l, bins_)) l.alive = false;
+    if (l.alive && (l.bins.size() == 1 || (l.bins.size() == 2 && l.base == -1))) {
+      top_ = i;
+      return;
+    }
   }
   if (!lattices_.back().alive) {
     fatal_stop({" The fine profiles cannot cover the points reached: they spread over more than " +
@@ -243,25 +283,25 @@ FineProfiles::Binned FineProfiles::binned() const {
     }
   }
   if (l == nullptr) return b;
+  const auto copy = [&](long long n) {
+    for (std::size_t c = 0; c < k_profile_kinds; ++c) {
+      b.sum[c].assign(static_cast<std::size_t>(n), 0.0);
+      b.sq[c].assign(static_cast<std::size_t>(n), 0.0);
+      for (std::size_t i = 0; i < l->bins.size() && i < static_cast<std::size_t>(n); ++i) {
+        b.sum[c][i] = l->bins[i].sum[c];
+        b.sq[c][i] = l->bins[i].sq[c];
+      }
+    }
+  };
   if (mode_ == Mode::one) {
     // From the first point to just past the last.
     b.edges = {lo_, std::nextafter(hi_, HUGE_VAL)};
-    for (int c = 0; c < k_profile_kinds; ++c) {
-      b.sum[c] = l->sum[c];
-      b.sq[c] = l->sq[c];
-    }
+    copy(1);
     return b;
   }
-  const long long n = mode_ == Mode::width ? std::max<long long>(l->size, 1) : bins_;
+  const long long n = mode_ == Mode::width ? std::max<long long>(static_cast<long long>(l->bins.size()), 1) : bins_;
   for (long long i = 0; i <= n; ++i) b.edges.push_back(static_cast<double>(l->base + i) * l->width);
-  for (int c = 0; c < k_profile_kinds; ++c) {
-    b.sum[c].assign(static_cast<std::size_t>(n), 0.0);
-    b.sq[c].assign(static_cast<std::size_t>(n), 0.0);
-    for (long long i = 0; i < l->size && i < n; ++i) {
-      b.sum[c][static_cast<std::size_t>(i)] = l->sum[c][static_cast<std::size_t>(i)];
-      b.sq[c][static_cast<std::size_t>(i)] = l->sq[c][static_cast<std::size_t>(i)];
-    }
-  }
+  copy(n);
   b.below = below_;
   b.below_sq = below_sq_;
   b.beyond = beyond_;

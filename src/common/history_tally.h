@@ -66,6 +66,7 @@ struct HistoryTally {
   std::array<long long, MAXCOMP + 1> fp{};
   std::array<double, MAXCOMP + 1> fp_corrected{};
   std::array<std::array<long long, MAXCOMP + 1>, MAXSPEC + 1> by{};
+  int ncomp = MAXCOMP;   // the components in use: clear zeroes no more
 
   // The ion's own displacing collisions: transfer T (MeV), the damage energy
   // of the recoil (keV) and the struck component.
@@ -121,29 +122,44 @@ class FineProfiles {
   Binned binned() const;
 
  private:
+  // A cell's sums over the histories, per profile: of the counts, and of
+  // their squares.
+  struct Bin {
+    std::array<double, k_profile_kinds> sum{}, sq{};
+  };
   struct Lattice {
     double width = 0.0;     // cm
-    long long base = 0;     // the cell of element 0
-    long long size = 0;     // cells in use
+    double inverse = 0.0;   // the ladder: 1 / width, a power of 2
+    long long base = 0;     // the cell of bins[0]
     bool alive = true;
-    std::array<std::vector<double>, k_profile_kinds> sum, sq;
+    std::vector<Bin> bins;  // the cells base .. base + bins.size() - 1
+  };
+  // One history's counts in one cell of a lattice.
+  struct Cell {
+    long long cell = 0;
+    std::array<long long, k_profile_kinds> n{};
   };
   enum class Mode { one, ladder, width, depth };
-  void add_cells(Lattice& l, long long cap);
-  long long cell_of(double u, double width) const;
+  // The history's cells (sorted by cell, each once) into l, whose window may
+  // grow to `cap` cells; false when it would grow beyond (the ladder drops
+  // such a rung).
+  bool add_cells(Lattice& l, long long cap);
+  // cells_ from the cells of the points (in point_cells_), sorted.
+  void gather(const std::vector<ProfilePoint>& points);
+  long long cell_of(double u, const Lattice& l) const;
 
   Mode mode_ = Mode::ladder;
   int bins_ = 100;
   std::vector<Lattice> lattices_;
   std::array<double, k_profile_kinds> below_{}, below_sq_{}, beyond_{}, beyond_sq_{};
+  std::size_t top_ = 0;          // the ladder: the rungs above this one are not kept (see add)
   double lo_ = 0.0, hi_ = 0.0;   // one bin: the points' span so far
   bool reached_ = false;
-  // One history's cells, (cell, kind, count), sorted: reused.
-  struct Cell {
-    long long cell;
-    int kind;
-    long long n;
-  };
+  // Scratch of one history, reused: the cell of each point, and the
+  // history's cells.
+  std::vector<long long> point_cells_;
+  std::vector<long long> keys_;
+  std::vector<ProfilePoint> inside_;   // with a depth: the points inside it
   std::vector<Cell> cells_;
 };
 

@@ -65,6 +65,7 @@ void run_history(const PrimaryStart& start, HistoryContext& h) {
   m.ID = 1;
   h.LASTID = 1;
   if (HistoryTally* x = h.more) {
+    x->ncomp = h.mat.NCOMP;
     x->clear();
     x->r0 = start.r;
     const Vec3& c = start.cos;
