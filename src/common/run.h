@@ -34,14 +34,13 @@ struct RunMode {
   bool parallel = false;
   unsigned threads = 1;
   std::uint64_t seed = 1;
-  // The tallies beside the classic ones, and the bins of their profiles.
-  TallyOptions tallies;
 };
 
 // The records of a run once its set-up is made: read-only while the
 // histories run.
 struct Setup {
   RunMode mode;     // set before the run starts
+  TallyOptions tallies;   // the tallies beside the classic ones, and the bins of their profiles
   Workspace ws;     // the run folder and the table cache
   RUNOPT opt;
   MATERIAL mat;

@@ -110,7 +110,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     std::uint64_t v = 0;
     if (name == "--bins" || name == "--bin-nm" || name == "--depth-nm") {
       // The bins of the fine profiles in results.json.
-      FineBinning& fine = c.mode.tallies.fine;
+      FineBinning& fine = c.tallies.fine;
       double x = 0.0;
       if (name == "--bins") {
         if (!read_unsigned(value, v) || v < 1 || v > static_cast<std::uint64_t>(k_max_fine_bins)) {
@@ -151,7 +151,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       threads_given = true;
     }
   }
-  const FineBinning& fine = c.mode.tallies.fine;
+  const FineBinning& fine = c.tallies.fine;
   if (bins_given && fine.bin_nm > 0.0) {
     return refuse("--bins and --bin-nm both choose the bins of the fine profiles: give one of them");
   }
@@ -287,6 +287,7 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
   context.ws = Workspace(c.folder, tables.empty() ? std::filesystem::path() : in_run_folder(c.folder, tables));
   context.runner = runner;
   context.wait = c.wait;
+  context.tallies = c.tallies;
   CancelToken cancel;
   context.cancel = &cancel;
   const SignalsCancel signals(cancel);

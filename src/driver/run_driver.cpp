@@ -127,6 +127,7 @@ int run_program(std::string_view argument, const RunMode& mode, Console& console
             context.wait ? "" : " Each run needs a folder of its own: give --wait to wait for that run to end.");
         run = std::make_unique<Run>(console, mode);
         run->ws = context.ws;
+        run->tallies = context.tallies;
         RUN(input_file_name(argument), *run, context.runner, context.cancel, context.on_history);
       },
       [&] { run.reset(); });

@@ -29,9 +29,9 @@ TEST(FineBinsOptions, ValuesReachTheRunMode) {
   for (const Case& c : cases) {
     const CommandLine l = parse_command_line(c.args);
     ASSERT_EQ(l.action, CommandLine::Action::run) << l.reason;
-    EXPECT_EQ(l.mode.tallies.fine.bins, c.bins);
-    EXPECT_EQ(l.mode.tallies.fine.bin_nm, c.bin_nm);
-    EXPECT_EQ(l.mode.tallies.fine.depth_nm, c.depth_nm);
+    EXPECT_EQ(l.tallies.fine.bins, c.bins);
+    EXPECT_EQ(l.tallies.fine.bin_nm, c.bin_nm);
+    EXPECT_EQ(l.tallies.fine.depth_nm, c.depth_nm);
   }
 }
 

@@ -273,7 +273,8 @@ def check_spectrum(case, e, hs):
         fail(case, f"W ends at {s['W'][-1]}")
 
 
-def cross_check(case, name, args):
+def cross_check(case, name, args, bins=None):
+    """bins: (number of bins or None, width or None, first edge or None, last edge or None), cm."""
     folder = run(case, name, args)
     with open(os.path.join(folder, "results.json")) as f:
         doc = json.load(f)
@@ -287,6 +288,15 @@ def cross_check(case, name, args):
     check_range(case, e, hs)
     check_profiles(case, e, hs)
     check_spectrum(case, e, hs)
+    edges = e["fine_profiles"]["edges_cm"]
+    count, width, first, last = bins or (100, None, None, None)
+    if count is not None and len(edges) != count + 1:
+        fail(case, f"{name}: {len(edges) - 1} bins, not {count}")
+    if width is not None and abs(edges[1] - edges[0] - width) > 1e-9 * width:
+        fail(case, f"{name}: bins {edges[1] - edges[0]} cm wide, not {width}")
+    for edge, want in ((edges[0], first), (edges[-1], last)):
+        if want is not None and abs(edge - want) > 1e-9 * abs(want):
+            fail(case, f"{name}: an end edge at {edge} cm, not {want}")
     return folder
 
 
@@ -294,9 +304,10 @@ for case in CASES:
     cross_check(case, "classic", [])
 # The parallel mode's merge, and the other binnings.
 cross_check("sic", "j3", ["-j", "3"])
-cross_check("sic", "width", ["--bin-nm", "2"])
-cross_check("sic", "depth", ["--depth-nm", "80", "--bins", "20"])
-cross_check("fe-cr", "depth-width", ["-j", "2", "--depth-nm", "20", "--bin-nm", "0.7"])
+cross_check("sic", "width", ["--bin-nm", "2"], (None, 2e-7, None, None))
+cross_check("sic", "depth", ["--depth-nm", "80", "--bins", "20"], (20, 4e-7, 0.0, 80e-7))
+cross_check("fe-cr", "depth-width", ["-j", "2", "--depth-nm", "20", "--bin-nm", "0.7"], (29, 0.7e-7, 0.0, 29 * 0.7e-7))
+cross_check("h-in-fe", "one-bin", ["--bins", "1"], (1, None, None, None))
 
 # The same file on any number of threads.
 for case in ("sic", "h-in-fe"):
