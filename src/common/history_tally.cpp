@@ -15,11 +15,11 @@ constexpr int k_rungs = 64;
 // The finest rung lies this far (a factor 2^20) below the path over the count.
 constexpr int k_finer = 20;
 // Buffers made once, large enough for most histories.
-constexpr std::size_t k_initial_points = 1 << 14;
+constexpr std::size_t k_initial_points = 1 << 12;
 }  // namespace
 
 HistoryTally::HistoryTally() {
-  pkas.reserve(1024);
+  pkas.reserve(256);
   points.reserve(k_initial_points);
 }
 
