@@ -3,7 +3,8 @@
 // three-element steel at 100 keV, SPAR stopping, in the classic mode; and the
 // histories per second of the parallel mode against its number of threads
 // for iron in iron at 100 keV and protons in iron at 1 MeV (the speed-up is
-// the rate on N threads over the rate on 1). The tables are built once in a
+// the rate on N threads over the rate on 1); and the classic loop with and
+// without the tallies beside the classic ones. The tables are built once in a
 // scratch folder before the timing starts.
 //
 //   bench_histories --benchmark_filter=Parallel
@@ -15,6 +16,7 @@
 #include <memory>
 #include <sstream>
 #include <streambuf>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -61,6 +63,22 @@ void BM_Histories(benchmark::State& state, Prepared* p) {
   state.counters["collisions/history"] = double(r.res.NTPKA) / double(state.iterations());
 }
 
+// The cost of the tallies beside the classic ones: the classic history loop
+// with them (as every run keeps them) and without them (their sums off, so
+// that MODEL has no record to add to). Compare the two rows of a case:
+//
+//   taskset -c 2 bench_histories --benchmark_filter=Tallies --benchmark_repetitions=5
+void BM_Tallies(benchmark::State& state, Prepared* p, bool on) {
+  orba::Run& r = *p->run;
+  r.en.NHIST[1] = 1;
+  orba::ENERGY_SETUP(r.en.T0[1], r.mat, r.stop, r.res, r.store);
+  orba::TallyOptions tallies;
+  tallies.on = on;
+  r.res.more.start(tallies, r.en.T0[1], r.mat, 20.0 * r.res.DZ);
+  for (auto _ : state) orba::run_histories(1, r);
+  state.counters["histories/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 // One iteration: the histories of entry 1 in the parallel mode on
 // state.range(0) threads, the merge and the square sums included. Enough
 // histories that the last long ones, which leave the other threads idle at
@@ -99,6 +117,13 @@ int main(int argc, char** argv) {
   for (auto [name, p] : {std::pair{"Fe on Fe, 100 keV", fe}, {"H on Fe, 10 MeV", h}, {"Fe on Fe-Cr-Ni, 100 keV", steel}}) {
     auto* b = benchmark::RegisterBenchmark(name, BM_Histories, p)->Unit(benchmark::kMillisecond);
     if (fixed != nullptr) b->Iterations(std::atoi(fixed));
+  }
+  for (auto [name, p] : {std::pair{"Fe on Fe, 100 keV", fe}, {"H on Fe, 1 MeV", h1}}) {
+    for (bool on : {false, true}) {
+      const std::string label = std::string(on ? "Tallies on: " : "Tallies off: ") + name;
+      auto* b = benchmark::RegisterBenchmark(label.c_str(), BM_Tallies, p, on)->Unit(benchmark::kMicrosecond);
+      if (fixed != nullptr) b->Iterations(std::atoi(fixed));
+    }
   }
   for (auto [name, p, n] : {std::tuple{"Parallel: Fe on Fe, 100 keV", fe, 4000}, {"Parallel: H on Fe, 1 MeV", h1, 200000}}) {
     benchmark::RegisterBenchmark(name, BM_ParallelHistories, p, n)

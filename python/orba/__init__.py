@@ -246,7 +246,11 @@ class Result:
     (`cross_sections[name]`), the paths (`paths_cm["table"]`,
     `paths_cm["followed"]`); as lists over the energies, `profiles` and
     `lower_energies` (dicts of arrays, or None). `input` is the input as read,
-    `mode` "classic" or "parallel" (`seed` its seed), `complete` and
+    `mode` "classic" or "parallel" (`seed` its seed). From results.json of
+    version 2 also: `frenkel_pairs_per_component` (energies x components),
+    `energy_partition_MeV[k]` and `nrt_of_damage_energy` (arrays), and per
+    energy `range`, `fine_profiles` and `recoil_spectrum` (their objects with
+    arrays, or None). `complete` and
     `stopped` say how the run ended, `folder` is the run folder (None when it
     was a temporary one, removed), `files` the paths of its files there
     ("main", "table2", "table3": the three reports; "inform", "results"), and
@@ -255,9 +259,9 @@ class Result:
     def __init__(self, doc, folder=None, console=()):
         if not isinstance(doc, dict) or doc.get("schema") != "orba-results":
             raise ValueError("not an orba results document: its field schema must be \"orba-results\"")
-        if doc.get("schema_version") != 1:
+        if doc.get("schema_version") not in (1, 2):
             raise ValueError(f"results.json of schema_version {doc.get('schema_version')!r}: "
-                             "this module reads version 1")
+                             "this module reads versions 1 and 2")
         self.json = doc
         self.folder = None if folder is None else os.fspath(folder)
         self.console = list(console)
@@ -297,6 +301,20 @@ class Result:
         self.profiles = [_arrays(e.get("profiles")) for e in energies]
         self.lower_energies = [_arrays(e.get("lower_energies")) for e in energies]
 
+        # The tallies of version 2, per energy (None where the entry has none:
+        # a version 1 file, an energy that ran no history).
+        ncomp = len(((self.input or {}).get("target") or {}).get("components") or [])
+        self.frenkel_pairs_per_component = np.array(
+            [[_number(((c or {}).get("frenkel_pairs") or {}).get("value")) for c in (e.get("per_component") or [])]
+             or [math.nan] * ncomp for e in energies], dtype=float).reshape(len(energies), ncomp)
+        self.range = [_nested(e.get("range")) for e in energies]
+        self.fine_profiles = [_nested(e.get("fine_profiles")) for e in energies]
+        self.energy_partition_MeV = {
+            k: self.field("energy_partition_MeV", k, "value") for k in ("electronic", "damage_energy",
+                                                                      "to_displaced_atoms")}
+        self.nrt_of_damage_energy = self.field("nrt_of_damage_energy", "value")
+        self.recoil_spectrum = [_nested(e.get("recoil_spectrum")) for e in energies]
+
         self.files = {}
         outputs = (self.input or {}).get("outputs") or []
         if self.folder is not None:
@@ -334,6 +352,23 @@ class Result:
     def __repr__(self):
         state = "complete" if self.complete else "not complete"
         return f"<orba.Result {self.mode} mode, {len(self.E0_MeV)} energies, {state}>"
+
+
+def _nested(v):
+    """A results.json value with its lists of numbers (and of such lists) as
+    numpy arrays, nulls in them NaN; objects stay dicts, None stays None."""
+    if isinstance(v, dict):
+        return {k: _nested(x) for k, x in v.items()}
+    if isinstance(v, list):
+        if all(x is None or (isinstance(x, (int, float)) and not isinstance(x, bool)) for x in v):
+            return np.array([_number(x) for x in v], dtype=float)
+        if v and all(isinstance(x, list) for x in v):
+            try:
+                return np.array([[_number(y) for y in x] for x in v], dtype=float)
+            except (TypeError, ValueError):
+                pass
+        return [_nested(x) for x in v]
+    return v
 
 
 def _arrays(d):

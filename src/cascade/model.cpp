@@ -1,6 +1,7 @@
 #include "cascade/model.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "cascade/collision.h"
 #include "cascade/energy_bins.h"
@@ -70,10 +71,37 @@ void write_stop(HistoryContext& h, const MOVER& m) {
   h.log.record(line);
 }
 
-// The end of a branch: the stop record, and the ion's path.
+// The end of a branch: the stop record, and the ion's path. The energy
+// left stays in atomic motion; the ion is implanted, a displaced atom is an
+// interstitial.
 void stop_atom(HistoryContext& h, const MOVER& m) {
   if (h.opt.ieveprint != 0 && !h.opt.JOINT_MODE) write_stop(h, m);
   if (m.KT == 1) h.tally.PATHSUM += norm(m.r);
+  if (HistoryTally* x = h.more) {
+    x->residual += m.E;
+    if (m.KT == 1) {
+      x->ion_stopped = true;
+      x->ion_stop = m.r;
+      x->point(m.r, ProfileKind::implanted, 1);
+    } else {
+      x->point(m.r, ProfileKind::interstitials, 1);
+    }
+  }
+}
+
+// Frenkel pairs of a hand-over to the MD (or arc-dpa) estimate, made at r by
+// an atom of species s: vacancies and interstitials at r, the corrected count
+// of the atom's component (the ion's shared by the atom fractions).
+void handed_over_pairs(HistoryContext& h, int s, const Vec3& r, long long n) {
+  HistoryTally* x = h.more;
+  if (x == nullptr || n == 0) return;
+  x->point(r, ProfileKind::vacancies, n);
+  x->point(r, ProfileKind::interstitials, n);
+  if (s > 1) {
+    x->fp_corrected[s - 1] += static_cast<double>(n);
+  } else {
+    for (int j = 1; j <= h.mat.NCOMP; ++j) x->fp_corrected[j] += static_cast<double>(n) * h.mat.c[j];
+  }
 }
 
 // The joint-mode hand-over of the mover: when BCA_OR_MD sends it to the
@@ -86,7 +114,9 @@ template <bool Joint>
 inline bool hand_over_mover(HistoryContext& h, const MOVER& m) {
   if constexpr (Joint) {
     if (!BCA_OR_MD(m.E, m.KT, h.opt, h.mat, h.rand)) return false;
-    h.tally.NFP[m.IDE] += MD_HANDOVER(m.KT, m.E, h.opt, h.mat);
+    const long long n = MD_HANDOVER(m.KT, m.E, h.opt, h.mat);
+    h.tally.NFP[m.IDE] += n;
+    handed_over_pairs(h, m.KT, m.r, n);
     stop_atom(h, m);
     return true;
   } else {
@@ -148,13 +178,28 @@ bool collide_at_step_start(MOVER& m, HistoryContext& h, int je, const StepPoint&
   double p2 = 0.0;
   Vec3 p2v;
   COLLIDE(mat, k, T, m, h.rand, p2, p2v);
+  HistoryTally* x = h.more;
+  if (x != nullptr) {
+    // A displacement: the struck component, the mover, the energy given.
+    x->fp[k] += 1;
+    x->by[m.KT][k] += 1;
+    x->to_displaced += T;
+    if (m.KT == 1) x->pkas.push_back({T, tdam_last, k});
+  }
   if (Joint && BCA_OR_MD(T, m.KT, opt, mat, h.rand)) {
-    tally.NFP[m.IDE] += MD_HANDOVER(k + 1, T, opt, mat);
+    const long long n = MD_HANDOVER(k + 1, T, opt, mat);
+    tally.NFP[m.IDE] += n;
+    if (x != nullptr) x->residual += T;
+    handed_over_pairs(h, k + 1, m.r, n);
   } else {
     ++h.LASTID;
     if (!Joint && opt.ieveprint != 0) write_displacement(h, m, k, T);
     push_recoil(h.store, RECSTORE::Entry{T, p2, p2v, m.r, static_cast<double>(h.LASTID), k, m.GEN + 1, m.IDE});
     tally.NFP[m.IDE] += 1;
+    if (x != nullptr) {
+      x->point(m.r, ProfileKind::vacancies, 1);
+      x->fp_corrected[k] += 1.0;
+    }
   }
   if (hand_over_mover<Joint>(h, m)) return true;
   // The mover goes on: near-entry count and depth profiles.
@@ -176,8 +221,23 @@ bool collide_at_step_start(MOVER& m, HistoryContext& h, int je, const StepPoint&
 // The grid index comes from the switch points of JE (grid_switch_points),
 // the same index without a logarithm; what a step reads at its grid point
 // comes from the run's step points.
-template <bool Joint>
+// The continuous losses of one branch, summed over its steps where they
+// stay in registers, and added to the history's tallies when it ends.
+struct BranchLosses {
+  HistoryTally* x;
+  double electronic = 0.0, continuous = 0.0;   // MeV: to electrons, and in all
+  ~BranchLosses() {
+    x->electronic += electronic;
+    x->subthreshold += continuous - electronic;
+  }
+};
+struct NoLosses {
+  explicit NoLosses(HistoryTally*) {}
+};
+
+template <bool Joint, bool More>
 void follow(MOVER& m, HistoryContext& h) {
+  [[maybe_unused]] std::conditional_t<More, BranchLosses, NoLosses> losses{h.more};
   const RUNOPT& opt = h.opt;
   const MATERIAL& mat = h.mat;
   const RESULTS& bins = h.bins;
@@ -222,6 +282,10 @@ void follow(MOVER& m, HistoryContext& h) {
     if (hand_over_mover<Joint>(h, m)) return;
     const double E1 = m.E - S * L;
     if (E1 > 0.0) {
+      if constexpr (More) {
+        losses.electronic += point.Se * L;
+        losses.continuous += m.E - E1;
+      }
       const double P1 = std::sqrt(E1 / m.E) * m.P;
       const double f = P1 / m.P;
       m.p = {m.p.x * f, m.p.y * f, m.p.z * f};
@@ -263,7 +327,8 @@ StepPoints step_points(const RUNOPT& opt, const MATERIAL& mat, const STOPTAB& st
       p.lambda = 1.0 / p.n0_sum;
       p.L1 = opt.par_st1 * p.lambda;
       p.L1_per_lambda = p.L1 / p.lambda;
-      p.S = STG[je] - SNG[je] + sub_threshold;
+      p.Se = STG[je] - SNG[je];
+      p.S = p.Se + sub_threshold;
       if (KT != 1) continue;
       for (int k = 1; k <= mat.NCOMP; ++k) {
         IonCollisionPoint& c = table.ion(k, je);
@@ -278,10 +343,17 @@ StepPoints step_points(const RUNOPT& opt, const MATERIAL& mat, const STOPTAB& st
 }
 
 void MODEL(MOVER& m, HistoryContext& h) {
+  // The new tallies cost nothing along the steps when they are off.
   if (h.opt.JOINT_MODE) {
-    follow<true>(m, h);
+    if (h.more != nullptr) {
+      follow<true, true>(m, h);
+    } else {
+      follow<true, false>(m, h);
+    }
+  } else if (h.more != nullptr) {
+    follow<false, true>(m, h);
   } else {
-    follow<false>(m, h);
+    follow<false, false>(m, h);
   }
 }
 

@@ -4,6 +4,7 @@
 // collision at the start of a step with probability L/lambda, every displaced
 // atom put into the recoil store.
 #include "common/history_log.h"
+#include "common/history_tally.h"
 #include "common/rand.h"
 #include "common/records.h"
 #include "common/step_points.h"
@@ -23,6 +24,7 @@ struct HistoryContext {
   Rand& rand;
   int& LASTID;              // last id given in this history
   HistoryLog& log;          // displacement and stop records, console notes
+  HistoryTally* more = nullptr;   // the tallies beside the classic ones; none when null
 };
 
 void MODEL(MOVER& m, HistoryContext& h);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/capacities.h"
+#include "common/history_tally.h"
 #include "common/table.h"
 
 namespace orba {
@@ -170,11 +171,7 @@ struct RESULTS : TALLIES {
   std::array<double, NBIN + 1> VLINT{};    // Lindhard vacancies by integration
   std::array<double, NBIN + 1> SQLFP{}, SQNFP{};
   long long NINTERR = 0;
-};
-
-// A position or a momentum.
-struct Vec3 {
-  double x = 0.0, y = 0.0, z = 0.0;
+  TallySums more;   // the tallies beside the classic ones (common/history_tally.h)
 };
 
 // The moving atom: species KT (1 = the ion, 1 + k = an atom of component k),

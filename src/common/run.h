@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/history_tally.h"
 #include "common/rand.h"
 #include "common/records.h"
 #include "common/step_points.h"
@@ -39,6 +40,7 @@ struct RunMode {
 // histories run.
 struct Setup {
   RunMode mode;     // set before the run starts
+  TallyOptions tallies;   // the tallies beside the classic ones, and the bins of their profiles
   Workspace ws;     // the run folder and the table cache
   RUNOPT opt;
   MATERIAL mat;
@@ -56,6 +58,7 @@ struct Run : Setup {
   std::vector<RECSTORE> worker_stores;   // the recoils of each worker of the parallel mode
   Rand rand;        // the classic stream, never reseeded
   int LASTID = 0;   // last id given to a moving atom in the current history
+  HistoryTally more;   // the new tallies of the current history (classic mode)
   RunFiles files;
 };
 

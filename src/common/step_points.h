@@ -19,6 +19,7 @@ struct StepPoint {
   double L1 = 0.0;              // par_st1 lambda, the longest step, cm
   double L1_per_lambda = 0.0;   // L1 / lambda, the collision chance of a step of length L1
   double S = 0.0;               // STG - SNG + sum of c_j XG4_j, the continuous loss, MeV/cm
+  double Se = 0.0;              // STG - SNG, its electronic part, MeV/cm
 };
 
 // What an ion collision with component k at grid point je adds besides the

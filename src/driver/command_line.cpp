@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +40,13 @@ bool read_unsigned(std::string_view text, std::uint64_t& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+// A positive finite decimal number, the whole text; false otherwise.
+bool read_positive(std::string_view text, double& value) {
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value) && value > 0.0;
+}
+
 CommandLine refuse(std::string reason) {
   CommandLine c;
   c.action = CommandLine::Action::refuse;
@@ -49,7 +58,7 @@ CommandLine refuse(std::string reason) {
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine c;
-  bool threads_given = false, seed_given = false, input_given = false, options_end = false;
+  bool threads_given = false, seed_given = false, input_given = false, options_end = false, bins_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (options_end || a.size() < 2 || a[0] != '-') {
@@ -84,7 +93,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     }
     // Options with a value: "-j N", "-jN", "--threads N", "--threads=N",
     // "--seed S", "--seed=S", "-C DIR", "-CDIR", "--tables DIR",
-    // "--tables=DIR", "--progress every|second", "--progress=...".
+    // "--tables=DIR", "--progress every|second", "--progress=...", "--bins N",
+    // "--bin-nm W", "--depth-nm D" (and each with "=").
     std::string name, value;
     bool has_value = false;
     if (a.size() > 2 && (a.compare(0, 2, "-j") == 0 || a.compare(0, 2, "-C") == 0)) {
@@ -99,7 +109,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       name = a;
     }
     if (name != "-j" && name != "--threads" && name != "--seed" && name != "-C" && name != "--tables" &&
-        name != "--progress") {
+        name != "--progress" && name != "--bins" && name != "--bin-nm" && name != "--depth-nm") {
       return refuse("unknown option '" + a + "'");
     }
     if (!has_value) {
@@ -107,6 +117,25 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       value = args[++i];
     }
     std::uint64_t v = 0;
+    if (name == "--bins" || name == "--bin-nm" || name == "--depth-nm") {
+      // The bins of the fine profiles in results.json.
+      FineBinning& fine = c.tallies.fine;
+      double x = 0.0;
+      if (name == "--bins") {
+        if (!read_unsigned(value, v) || v < 1 || v > static_cast<std::uint64_t>(k_max_fine_bins)) {
+          return refuse("--bins '" + value + "': the number of bins of the fine profiles must be an integer from 1 to " +
+                        std::to_string(k_max_fine_bins));
+        }
+        fine.bins = static_cast<int>(v);
+        bins_given = true;
+      } else if (!read_positive(value, x)) {
+        return refuse(name + " '" + value + "': the " + (name == "--bin-nm" ? "bin width" : "depth") +
+                      " of the fine profiles must be a positive finite number of nm");
+      } else {
+        (name == "--bin-nm" ? fine.bin_nm : fine.depth_nm) = x;
+      }
+      continue;
+    }
     if (name == "--progress") {
       if (value != "every" && value != "second") {
         return refuse("--progress '" + value + "': say every (the line of every history) or second (one a second)");
@@ -131,6 +160,17 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       threads_given = true;
     }
   }
+  const FineBinning& fine = c.tallies.fine;
+  if (bins_given && fine.bin_nm > 0.0) {
+    return refuse("--bins and --bin-nm both choose the bins of the fine profiles: give one of them");
+  }
+  if (fine.bin_nm > 0.0 && fine.depth_nm > 0.0 && !(fine.depth_nm / fine.bin_nm <= k_max_fine_bins)) {
+    char d[32], w[32];
+    std::snprintf(d, sizeof d, "%.10g", fine.depth_nm);
+    std::snprintf(w, sizeof w, "%.10g", fine.bin_nm);
+    return refuse(std::string("--depth-nm ") + d + " over --bin-nm " + w + " makes more than " +
+                  std::to_string(k_max_fine_bins) + " bins: the depth may hold at most that many bins of that width");
+  }
   if (seed_given && !threads_given) {
     return refuse("--seed chooses the streams of the parallel mode: give -j N too (-j 1 for one thread)");
   }
@@ -139,7 +179,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 
 std::string usage_text() {
   return "usage: orba [-C DIR] [-j N] [--seed S] [--tables DIR] [--wait] [--progress every|second]\n"
-         "            [input-file]\n"
+         "            [--bins N | --bin-nm W] [--depth-nm D] [input-file]\n"
          "       orba [-C DIR] --print-input | --to-toml [input-file]\n"
          "       orba --help | --version\n"
          "Runs the input file (default \"input\") in the current directory, or in DIR.\n"
@@ -159,6 +199,10 @@ std::string usage_text() {
          "                     a terminal)\n"
          "  --progress second  write it once a second and at each energy's end (the\n"
          "                     default when the console is a file or a pipe)\n"
+         "  --bins N           the fine profiles of results.json: N equal bins over the\n"
+         "                     points reached (default 100; 1 to 1000000)\n"
+         "  --bin-nm W         instead, bins W nm wide over the points reached\n"
+         "  --depth-nm D       the fine profiles over the depths 0 to D nm only\n"
          "  --print-input      print the classic text that the input file is read as\n"
          "                     (a TOML input compiled), and run nothing\n"
          "  --to-toml          print the input file in the named form (TOML), and run\n"
@@ -267,6 +311,7 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
   context.ws = Workspace(c.folder, tables.empty() ? std::filesystem::path() : in_run_folder(c.folder, tables));
   context.runner = runner;
   context.wait = c.wait;
+  context.tallies = c.tallies;
   CancelToken cancel;
   context.cancel = &cancel;
   const SignalsCancel signals(cancel);

@@ -27,6 +27,7 @@ struct CommandLine {
   // second; not given: every history on a terminal, one a second elsewhere.
   enum class Progress { automatic, every, each_second };
   Progress progress = Progress::automatic;
+  TallyOptions tallies;   // --bins, --bin-nm, --depth-nm: the fine profiles of results.json
   std::string reason;  // why a command line is refused
 };
 

@@ -367,6 +367,23 @@ void pack_history(int IH, const FinishedHistory& f, MessageWriter& w) {
   w.put(t.PATHSUM);
   w.put(t.NTPKA);
   w.put(t.NTCUT);
+  // The new tallies.
+  const HistoryTally& x = f.share.more;
+  w.put_bytes(&x.r0, sizeof x.r0);
+  w.put_bytes(&x.dir, sizeof x.dir);
+  w.put(x.electronic);
+  w.put(x.subthreshold);
+  w.put(x.residual);
+  w.put(x.to_displaced);
+  w.put<std::int32_t>(x.ion_stopped ? 1 : 0);
+  w.put_bytes(&x.ion_stop, sizeof x.ion_stop);
+  w.put_bytes(x.fp.data(), sizeof x.fp);
+  w.put_bytes(x.fp_corrected.data(), sizeof x.fp_corrected);
+  w.put_bytes(x.by.data(), sizeof x.by);
+  w.put<std::int64_t>(static_cast<std::int64_t>(x.pkas.size()));
+  if (!x.pkas.empty()) w.put_bytes(x.pkas.data(), sizeof(HistoryTally::Pka) * x.pkas.size());
+  w.put<std::int64_t>(static_cast<std::int64_t>(x.points.size()));
+  if (!x.points.empty()) w.put_bytes(x.points.data(), sizeof(ProfilePoint) * x.points.size());
 }
 
 int unpack_history(MessageReader& r, FinishedHistory& f) {
@@ -396,6 +413,32 @@ int unpack_history(MessageReader& r, FinishedHistory& f) {
   t.PATHSUM = r.get<double>();
   t.NTPKA = r.get<long long>();
   t.NTCUT = r.get<long long>();
+  HistoryTally& x = f.share.more;
+  r.get_bytes(&x.r0, sizeof x.r0);
+  r.get_bytes(&x.dir, sizeof x.dir);
+  x.electronic = r.get<double>();
+  x.subthreshold = r.get<double>();
+  x.residual = r.get<double>();
+  x.to_displaced = r.get<double>();
+  x.ion_stopped = r.get<std::int32_t>() != 0;
+  r.get_bytes(&x.ion_stop, sizeof x.ion_stop);
+  r.get_bytes(x.fp.data(), sizeof x.fp);
+  r.get_bytes(x.fp_corrected.data(), sizeof x.fp_corrected);
+  r.get_bytes(x.by.data(), sizeof x.by);
+  const std::int64_t pkas = r.get<std::int64_t>();
+  if (pkas < 0 || pkas > (std::int64_t{1} << 40)) throw std::runtime_error("a history received names a bad count of recoils");
+  x.pkas.resize(static_cast<std::size_t>(pkas));
+  if (pkas > 0) r.get_bytes(x.pkas.data(), sizeof(HistoryTally::Pka) * x.pkas.size());
+  const std::int64_t points = r.get<std::int64_t>();
+  if (points < 0 || points > (std::int64_t{1} << 40)) throw std::runtime_error("a history received names a bad count of points");
+  x.points.resize(static_cast<std::size_t>(points));
+  if (points > 0) r.get_bytes(x.points.data(), sizeof(ProfilePoint) * x.points.size());
+  for (const ProfilePoint& p : x.points) {
+    if (p.kind < 0 || p.kind >= k_profile_kinds) throw std::runtime_error("a history received names a bad profile");
+  }
+  for (const HistoryTally::Pka& p : x.pkas) {
+    if (p.k < 1 || p.k > MAXCOMP) throw std::runtime_error("a history received names a bad component");
+  }
   f.share.close();
   return IH;
 }

@@ -140,6 +140,7 @@ void run_in_folder(std::string_view argument, const RunMode& mode, Console& cons
       context.wait ? "" : " Each run needs a folder of its own: give --wait to wait for that run to end.");
   run = std::make_unique<Run>(console, mode);
   run->ws = context.ws;
+  run->tallies = context.tallies;
   std::string input_name;
   reading_input([&] { input_name = input_file_name(argument); });
   RUN(input_name, *run, context.runner, context.cancel, context.on_history);

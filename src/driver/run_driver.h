@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/history_tally.h"
 #include "common/workspace.h"
 
 #include "common/fatal.h"
@@ -62,6 +63,8 @@ struct RunContext {
   // The run folder is one run's at a time: another run there is refused at
   // once, or waited for with `wait`.
   bool wait = false;
+  // The tallies beside the classic ones and the bins of their profiles.
+  TallyOptions tallies = {};
   // Told of every merged history, on the thread that merges: the entry of
   // the energy list, the histories of the energy merged so far, its count.
   std::function<void(int IE, int done, int total)> on_history = {};

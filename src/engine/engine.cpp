@@ -73,6 +73,8 @@ EnergyResult simulate_energy(const Setup& setup, const EnergyRequest& request, R
   if (r.first == 1) {
     sinks.energy_start(setup, r);
     ENERGY_SETUP(T0, setup.mat, setup.stop, res);
+    // The new tallies: their profiles' finest bins from the depth scale of the energy.
+    res.more.start(setup.tallies, T0, setup.mat, 20.0 * res.DZ);
   }
   HistoryOutput out{files.events, console, [&](int IH) { sinks.history(setup, r, IH); }};
   runner.run(setup, r, res, out, cancel);

@@ -64,6 +64,14 @@ void run_history(const PrimaryStart& start, HistoryContext& h) {
   m.GEN = 0;
   m.ID = 1;
   h.LASTID = 1;
+  if (HistoryTally* x = h.more) {
+    x->ncomp = h.mat.NCOMP;
+    x->clear();
+    x->r0 = start.r;
+    const Vec3& c = start.cos;
+    const double n = std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
+    x->dir = n > 0.0 ? Vec3{c.x / n, c.y / n, c.z / n} : Vec3{0.0, 0.0, 1.0};
+  }
   MODEL(m, h);
 
   // Its cascade, newest recoil first.
@@ -93,6 +101,7 @@ void HistoryShare::reset() {
   t.PRDC.fill(0.0);
   t.NDTHIN = t.TMEANSUM = t.TPLAYSUM = t.PATHSUM = 0.0;
   t.NTPKA = t.NTCUT = 0;
+  more.clear();
 }
 
 void HistoryShare::close() {
@@ -135,6 +144,7 @@ void add_history(const HistoryShare& h, RESULTS& res) {
     res.PRLFP[j] += t.PRLFP[j];
     res.PRDC[j] += t.PRDC[j];
   }
+  if (res.more.on) res.more.add(h.more);
 }
 
 void format_progress(double T0, int IH, std::string& line) {
@@ -190,6 +200,11 @@ void ClassicRunner::run(const Setup& setup, const EnergyRequest& request, RESULT
   const double T0 = start.T0;
   HistoryLog log(out.events, out.console);
   HistoryContext h{setup.opt, setup.mat, setup.stop, setup.scat, setup.steps, res, res, store_, rand_, LASTID_, log};
+  // The new tallies: each history into one record, added to the sums at its end.
+  if (res.more.on) {
+    if (more_ == nullptr && !own_) own_.emplace();
+    h.more = more_ != nullptr ? more_ : &*own_;
+  }
   std::string line;
   line.reserve(128);
   std::array<double, NBIN + 1> vlfp_before;
@@ -230,6 +245,7 @@ void ClassicRunner::run(const Setup& setup, const EnergyRequest& request, RESULT
     res.hi = std::max(res.hi, hi_before);
     const double d = res.NDTHIN - ndthin_before;
     res.SQTHIN += d * d;
+    if (h.more != nullptr) res.more.add(*h.more);
 
     line.clear();
     f_remained.append(line, {r.total - IH});
@@ -244,7 +260,7 @@ void run_histories(int IE, Run& run) {
   if (run.mode.parallel) {
     ThreadRunner(run.mode.threads, run.worker_stores).run(run, EnergyRequest{IE}, run.res, out, nullptr);
   } else {
-    ClassicRunner(run.rand, run.store).run(run, EnergyRequest{IE}, run.res, out, nullptr);
+    ClassicRunner(run.rand, run.store, &run.more).run(run, EnergyRequest{IE}, run.res, out, nullptr);
   }
 }
 

@@ -34,6 +34,7 @@ void run_history(const PrimaryStart& start, HistoryContext& h);
 // One history's share of the sums of an energy, kept until it is merged.
 struct HistoryShare {
   TALLIES tally;                       // what the history added, in bins tally.lo..tally.hi
+  HistoryTally more;                   // and to the new tallies
   std::array<double, NBIN + 1> SQL{};  // (its VLFP summed up to bin k)^2, k = lo..hi
   std::array<double, NBIN + 1> SQD{};  // (its NFP summed up to bin k)^2
 

@@ -5,6 +5,7 @@
 // to the sums of the energy in history order and passes their records and
 // notes on, so that what comes out does not depend on the way.
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "common/records.h"
@@ -57,15 +58,19 @@ class HistoryRunner {
 
 // The classic mode: the run's one stream, never reseeded, and one recoil
 // store; histories after one another, each adding straight into the sums.
+// `more` is the record of one history's new tallies, reused by every
+// history (the runner makes its own when none is given).
 class ClassicRunner final : public HistoryRunner {
  public:
-  ClassicRunner(Rand& rand, RECSTORE& store) : rand_(rand), store_(store) {}
+  ClassicRunner(Rand& rand, RECSTORE& store, HistoryTally* more = nullptr) : rand_(rand), store_(store), more_(more) {}
   void run(const Setup& setup, const EnergyRequest& request, RESULTS& res, HistoryOutput& out,
            const CancelToken* cancel) override;
 
  private:
   Rand& rand_;
   RECSTORE& store_;
+  HistoryTally* more_;
+  std::optional<HistoryTally> own_;
   int LASTID_ = 0;
 };
 

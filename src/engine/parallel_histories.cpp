@@ -32,6 +32,7 @@ void run_one_history(int IE, int IH, const PrimaryStart& start, const Setup& set
   int LASTID = 0;
   HistoryContext h{setup.opt, setup.mat, setup.stop, setup.scat, setup.steps, bins, f.share.tally, store, rand, LASTID,
                    f.log};
+  if (bins.more.on) h.more = &f.share.more;
   try {
     run_history(start, h);
     f.share.close();

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "common/element_tables.h"
 #include "common/fatal.h"
 #include "common/sp.h"
 #include "damage/damage_functions.h"
@@ -18,6 +19,124 @@ namespace {
 double relative_error(double squares, double mean, double NHH) {
   if (mean == 0.0 || NHH <= 0.0) return 100.0;
   return 100.0 * SQRT_GUARDED((squares / NHH - mean * mean) / NHH) / mean;
+}
+
+double standard_error(double squares, double mean, double n) {
+  return n > 0.0 ? SQRT_GUARDED((squares / n - mean * mean) / n) : 0.0;
+}
+
+EnergyResult::Tallies tallies_of(int NHH, const RUNOPT& opt, const MATERIAL& mat, const TallySums& t, double fp4) {
+  EnergyResult::Tallies m;
+  m.on = true;
+  m.joint = opt.JOINT_MODE;
+  const double nh = static_cast<double>(NHH);
+  const auto mean = [&](double v) { return NHH > 0 ? v / nh : 0.0; };
+  const auto measured = [&](double sum, double sq) {
+    const double v = mean(sum);
+    return EnergyResult::Measured{v, relative_error(sq, v, nh)};
+  };
+
+  // Frenkel pairs per component, and who displaced whom.
+  m.movers.emplace_back(element_symbol(static_cast<int>(mat.Z1 + 0.001)));
+  for (int k = 1; k <= mat.NCOMP; ++k) {
+    EnergyResult::Component c;
+    c.Z = mat.Z[k];
+    c.A = mat.A[k];
+    c.fp = measured(t.fp[k], t.fp_sq[k]);
+    c.fp_corrected = measured(t.fpc[k], t.fpc_sq[k]);
+    const double own = m.joint ? c.fp_corrected.value : c.fp.value;
+    c.share = fp4 != 0.0 ? own / fp4 : 0.0;
+    m.components.push_back(c);
+    const std::string symbol(element_symbol(static_cast<int>(mat.Z[k] + 0.001)));
+    m.movers.push_back(symbol);
+    m.struck.push_back(symbol);
+  }
+  for (int s = 1; s <= mat.NCOMP + 1; ++s) {
+    std::vector<double> row;
+    for (int k = 1; k <= mat.NCOMP; ++k) row.push_back(mean(t.by[s][k]));
+    m.displaced_by.push_back(row);
+  }
+
+  // The ion's stopping points.
+  if (t.stops > 0.0) {
+    const double n = t.stops;
+    const double u = t.u1 / n, u2 = t.u2 / n, u3 = t.u3 / n, u4 = t.u4 / n;
+    const double var = std::max(0.0, u2 - u * u);
+    m.range_on = true;
+    m.projected = {u, SQRT_GUARDED(var / n)};
+    m.straggling = std::sqrt(var);
+    m.moments_on = m.straggling > 0.0;
+    if (m.moments_on) {
+      const double mu3 = u3 - 3.0 * u * u2 + 2.0 * u * u * u;
+      const double mu4 = u4 - 4.0 * u * u3 + 6.0 * u * u * u2 - 3.0 * u * u * u * u;
+      m.skewness = mu3 / (var * m.straggling);
+      m.kurtosis = mu4 / (var * var);
+    }
+    const double r1 = t.rho1 / n, r2 = t.rho2 / n, r4 = t.rho4 / n;
+    const double lateral = std::sqrt(r2 / 2.0);
+    const double err_r2 = SQRT_GUARDED((r4 - r2 * r2) / n);
+    m.lateral = {lateral, r2 > 0.0 ? 0.5 * lateral * err_r2 / r2 : 0.0};
+    m.radial = {r1, SQRT_GUARDED((r2 - r1 * r1) / n)};
+    m.behind = t.behind / n;
+  }
+
+  // The fine profiles.
+  const FineProfiles::Binned b = t.profiles.binned();
+  m.edges = b.edges;
+  m.depth = t.depth;
+  EnergyResult::Profile* profiles[k_profile_kinds] = {&m.vacancies, &m.interstitials, &m.implanted};
+  for (int c = 0; c < k_profile_kinds; ++c) {
+    EnergyResult::Profile& p = *profiles[c];
+    for (std::size_t i = 0; i < b.sum[c].size(); ++i) {
+      const double v = mean(b.sum[c][i]);
+      p.per_ion.push_back(v);
+      p.error.push_back(standard_error(b.sq[c][i], v, nh));
+    }
+    const double below = mean(b.below[c]), beyond = mean(b.beyond[c]);
+    p.below = {below, standard_error(b.below_sq[c], below, nh)};
+    p.beyond = {beyond, standard_error(b.beyond_sq[c], beyond, nh)};
+  }
+
+  // The energy partition.
+  m.electronic = measured(t.electronic, t.electronic_sq);
+  m.damage = measured(t.damage, t.damage_sq);
+  m.displaced = measured(t.displaced, t.displaced_sq);
+  m.worst_balance = t.worst_balance;
+  if (opt.JOINT_MODE) {
+    m.Ed_eff = opt.Ed;
+  } else {
+    double inverse = 0.0;
+    for (int k = 1; k <= mat.NCOMP; ++k) inverse += mat.c[k] / mat.Ed[k];
+    m.Ed_eff = inverse > 0.0 ? 1.0 / inverse : 0.0;
+  }
+  m.nrt_of_damage = {m.Ed_eff > 0.0 ? 0.8 * m.damage.value / (2.0 * m.Ed_eff) : 0.0, m.damage.error_percent};
+
+  // The ion's recoils: counts per ion, and W, the cumulative share of their
+  // damage energy.
+  m.spectrum_edges = t.edges;
+  double total = 0.0;
+  for (double v : t.spectrum_tdam) total += v;
+  for (int k = 1; k <= mat.NCOMP; ++k) {
+    std::vector<double> row;
+    for (double v : t.spectrum[static_cast<std::size_t>(k)]) row.push_back(mean(v));
+    m.spectrum.push_back(row);
+  }
+  double running = 0.0;
+  for (std::size_t i = 0; i < t.spectrum_tdam.size(); ++i) {
+    const double before = running;
+    running += t.spectrum_tdam[i];
+    const double w = total > 0.0 ? running / total : 0.0;
+    m.W.push_back(w);
+    // T1/2: where W reaches 1/2, log-linear within its bin.
+    if (total > 0.0 && !m.T_half_on && w >= 0.5) {
+      const double w0 = before / total;
+      const double f = w > w0 ? (0.5 - w0) / (w - w0) : 1.0;
+      const double lo = t.edges[i], hi = t.edges[i + 1];
+      m.T_half = lo * std::pow(hi / lo, f);
+      m.T_half_on = true;
+    }
+  }
+  return m;
 }
 
 }  // namespace
@@ -109,6 +228,8 @@ EnergyResult energy_result(double E0, int NHH, const RUNOPT& opt, const MATERIAL
     q.n_profile = last == 0 ? NDEPTH : (last <= NDEPTH - 2 ? last + 2 : last);
     q.lindhard[1] = 0.0;
   }
+
+  if (res.more.on) q.more = tallies_of(NHH, opt, mat, res.more, q.fp);
 
   // Vacancies at lower primary energies, from the same histories.
   if (!q.joint) {

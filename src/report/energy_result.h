@@ -5,6 +5,7 @@
 // profiles in dpa per unit fluence and the vacancies at lower energies.
 // Computed once from the run's records; the text report, the table files and
 // results.json are written from it.
+#include <string>
 #include <vector>
 
 #include "common/records.h"
@@ -57,6 +58,56 @@ struct EnergyResult {
     double E = 0.0, lfp = 0.0, lint = 0.0, fp = 0.0;
   };
   std::vector<LowerEnergy> lower;
+
+  // The tallies beside the classic ones (results.json only); `on` when the
+  // run kept them. Means are per primary ion; "error" is the absolute
+  // standard error of a mean, "error_percent" the relative one.
+  struct Measured {
+    double value = 0.0, error_percent = 100.0;
+  };
+  struct Spread {
+    double value = 0.0, error = 0.0;
+  };
+  struct Component {
+    double Z = 0.0, A = 0.0;
+    Measured fp;             // displacements of atoms of the component
+    Measured fp_corrected;   // the corrected count, joint modes
+    double share = 0.0;      // fp over (4)
+  };
+  struct Profile {
+    std::vector<double> per_ion, error;
+    Spread below, beyond;    // with a depth: the points below 0 and beyond the last edge
+  };
+  struct Tallies {
+    bool on = false;
+    bool joint = false;
+    bool depth = false;      // the profiles cover a given depth
+    std::vector<Component> components;
+    std::vector<std::string> movers, struck;   // symbols: the ion first, then the components
+    std::vector<std::vector<double>> displaced_by;   // [mover][struck], per ion
+    // The ion's stopping points (range_on: some stopped).
+    bool range_on = false;
+    Spread projected;
+    double straggling = 0.0, skewness = 0.0, kurtosis = 0.0;
+    bool moments_on = false;   // straggling > 0
+    Spread lateral, radial;
+    double behind = 0.0;
+    // Fine profiles along the entry direction.
+    std::vector<double> edges;
+    Profile vacancies, interstitials, implanted;
+    // Energy partition, MeV per ion.
+    Measured electronic, damage, displaced;
+    double Ed_eff = 0.0;             // MeV
+    Measured nrt_of_damage;
+    double worst_balance = 0.0;      // largest |damage - atomic parts| of a history, MeV
+    // The ion's recoils.
+    std::vector<double> spectrum_edges;              // MeV
+    std::vector<std::vector<double>> spectrum;       // [component][bin], per ion
+    std::vector<double> W;                           // at the upper edge of each bin
+    bool T_half_on = false;
+    double T_half = 0.0;                             // MeV
+  };
+  Tallies more;
 
   // The ratio of a quantity to the NRT prediction (1), as the reports give it.
   double per_nrt(double v) const;

@@ -120,6 +120,8 @@ std::string nrt_name(const EnergyResult& r, const RUNOPT& opt) {
   return r.multi ? "NRT-formula prediction for Z(eff), A(eff)" : "NRT-formula prediction";
 }
 
+void add_tallies(const EnergyResult& r, Json& e);
+
 Json energy_of(const EnergyResult& r, const RUNOPT& opt) {
   // The numbered quantities the report prints for this mode, each with its
   // printed name, its value, its error (%) where printed and its ratio to (1)
@@ -200,7 +202,71 @@ Json energy_of(const EnergyResult& r, const RUNOPT& opt) {
   } else {
     e["lower_energies"] = nullptr;
   }
+  if (r.more.on) add_tallies(r, e);
   return e;
+}
+
+Json measured_json(const EnergyResult::Measured& m) { return {{"value", m.value}, {"error_percent", m.error_percent}}; }
+Json spread_json(const EnergyResult::Spread& s) { return {{"value", s.value}, {"error", s.error}}; }
+
+// The tallies beside the classic ones, into the energy's entry; null, each
+// of them, for an energy that ran no history.
+void add_tallies(const EnergyResult& r, Json& e) {
+  const EnergyResult::Tallies& m = r.more;
+  const char* const names[] = {"per_component", "displaced_by", "range", "fine_profiles", "energy_partition_MeV",
+                               "nrt_of_damage_energy", "recoil_spectrum"};
+  if (r.NHH <= 0) {
+    for (const char* n : names) e[n] = nullptr;
+    return;
+  }
+  Json components = Json::array();
+  for (const EnergyResult::Component& c : m.components) {
+    components.push_back({{"Z", c.Z},
+                          {"A_amu", c.A},
+                          {"frenkel_pairs", measured_json(c.fp)},
+                          {"frenkel_pairs_corrected", m.joint ? measured_json(c.fp_corrected) : Json(nullptr)},
+                          {"share", c.share}});
+  }
+  e["per_component"] = components;
+  e["displaced_by"] = {{"movers", m.movers}, {"struck", m.struck}, {"per_ion", m.displaced_by}};
+
+  if (m.range_on) {
+    const auto moment = [&](double v) { return m.moments_on ? Json(v) : Json(nullptr); };
+    e["range"] = {{"projected_cm",
+                   {{"mean", spread_json(m.projected)},
+                    {"straggling", m.straggling},
+                    {"skewness", moment(m.skewness)},
+                    {"kurtosis", moment(m.kurtosis)}}},
+                  {"lateral_cm", spread_json(m.lateral)},
+                  {"radial_cm", spread_json(m.radial)},
+                  {"behind_entry_plane_fraction", m.behind}};
+  } else {
+    e["range"] = nullptr;
+  }
+
+  const auto profile = [&](const EnergyResult::Profile& p) {
+    Json j = {{"per_ion", p.per_ion}, {"error", p.error}};
+    if (m.depth) {
+      j["below_first_edge"] = {{"per_ion", p.below.value}, {"error", p.below.error}};
+      j["beyond_last_edge"] = {{"per_ion", p.beyond.value}, {"error", p.beyond.error}};
+    }
+    return j;
+  };
+  e["fine_profiles"] = {{"edges_cm", m.edges},
+                        {"vacancies", profile(m.vacancies)},
+                        {"interstitials", profile(m.interstitials)},
+                        {"implanted_ions", profile(m.implanted)}};
+
+  e["energy_partition_MeV"] = {{"electronic", measured_json(m.electronic)},
+                               {"damage_energy", measured_json(m.damage)},
+                               {"to_displaced_atoms", measured_json(m.displaced)}};
+  e["nrt_of_damage_energy"] = {{"value", m.nrt_of_damage.value},
+                               {"error_percent", m.nrt_of_damage.error_percent},
+                               {"Ed_eV", m.Ed_eff * 1e6}};
+  e["recoil_spectrum"] = {{"edges_MeV", m.spectrum_edges},
+                          {"per_component", m.spectrum},
+                          {"W", m.W},
+                          {"T_half_MeV", m.T_half_on ? Json(m.T_half) : Json(nullptr)}};
 }
 
 }  // namespace

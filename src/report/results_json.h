@@ -17,7 +17,7 @@ struct EnergyResult;
 struct RunMode;
 class Workspace;
 
-inline constexpr int k_results_schema_version = 1;
+inline constexpr int k_results_schema_version = 2;
 
 class ResultsFile {
  public:

@@ -46,7 +46,7 @@ TEST(ResultsFile, AFinishedRunIsCompleteWithEveryEnergyAndItsMode) {
     TempFolder dir;
     ASSERT_EQ(run_in_folder(dir, k_two_energies, c.mode), 0);
     const Json doc = results(dir);
-    EXPECT_EQ(doc["schema_version"], 1);
+    EXPECT_EQ(doc["schema_version"], 2);
     EXPECT_TRUE(doc["complete"].get<bool>());
     EXPECT_EQ(doc["mode"]["name"], c.name);
     if (c.mode.parallel) {

@@ -232,6 +232,19 @@ def test_load_gives_the_result_of_the_run(iron_folder):
         assert list(r.profiles[1]["depth_nm"]) == doc[1]["profiles"]["depth_nm"]
         assert list(r.lower_energies[2]["E_MeV"]) == doc[2]["lower_energies"]["E_MeV"]
         assert r.mode == "parallel" and r.seed == 1 and r.input["projectile"]["Z"] == 26
+        # The tallies of version 2: one component, whose count is the direct count (4).
+        assert r.frenkel_pairs_per_component.shape == (3, 1)
+        assert list(r.frenkel_pairs_per_component[:, 0]) == [e["per_component"][0]["frenkel_pairs"]["value"]
+                                                            for e in doc]
+        assert np.allclose(r.frenkel_pairs_per_component[:, 0], q4.value, rtol=1e-12)
+        assert list(r.energy_partition_MeV["damage_energy"]) == [
+            e["energy_partition_MeV"]["damage_energy"]["value"] for e in doc]
+        fine = r.fine_profiles[0]
+        assert np.isclose(fine["vacancies"]["per_ion"].sum(), q4.value[0], rtol=1e-9)
+        assert np.isclose(fine["implanted_ions"]["per_ion"].sum(), 1.0, rtol=1e-12)
+        assert len(fine["edges_cm"]) == len(fine["vacancies"]["per_ion"]) + 1
+        assert r.range[2]["projected_cm"]["mean"]["value"] == doc[2]["range"]["projected_cm"]["mean"]["value"]
+        assert list(r.recoil_spectrum[1]["edges_MeV"]) == doc[1]["recoil_spectrum"]["edges_MeV"]
     # null (a missing value) reads as NaN, never as zero.
     doc = json.loads(json.dumps(result.json))
     doc["energies"][0]["quantities"][3]["value"] = None

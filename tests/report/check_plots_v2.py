@@ -184,6 +184,28 @@ def main():
             e["fine_profiles"]["edges_cm"] = [100 * z for z in e["fine_profiles"]["edges_cm"]]
             e["range"]["projected_cm"]["mean"]["value"] *= 100
             e["range"]["projected_cm"]["straggling"] *= 100
+        # --energies chooses the energies of the pictures of version 2; a run
+        # of many energies gets its last one's only unless asked.
+        folder = write(tmp / "chosen", base)
+        r = run(plot, "--energies", "2", "--dpi", "40", folder)
+        drawn = sorted(p.name for p in folder.glob("*-[0-9].svg") if not p.name.startswith("profile-"))
+        if r.returncode != 0 or drawn != ["components-2.svg", "fine-profile-2.svg", "range-2.svg", "recoils-2.svg"]:
+            failures.append(f"--energies 2 drew {drawn} (status {r.returncode}: {r.stderr.strip()})")
+        for bad in ("0", "2-1", "x"):
+            r = run(plot, "--energies", bad, folder)
+            if r.returncode != 2 or "--energies" not in r.stderr:
+                failures.append(f"--energies {bad} ends with status {r.returncode}, not 2 naming the option")
+        many = json.loads(json.dumps(base))
+        many["energies"] = [json.loads(json.dumps(energies[k % 2])) for k in range(12)]
+        for k, e in enumerate(many["energies"]):
+            e["E0_MeV"] = 0.01 * (k + 1)
+        folder = write(tmp / "many", many)
+        r = run(plot, "--dpi", "40", folder)
+        drawn = sorted(p.name for p in folder.glob("fine-profile-*.svg"))
+        if r.returncode != 0 or drawn != ["fine-profile-12.svg"] or "--energies" not in r.stdout:
+            failures.append(f"12 energies without --energies drew {drawn} (status {r.returncode}), "
+                            "not the last one's with a note")
+
         folder = write(tmp / "deep", deep)
         r = run(plot, folder)
         if r.returncode != 0:
@@ -291,8 +313,10 @@ def main():
              at + "range.projected_cm.mean.value is Infinity"),
             ("a text for the straggling", setter(["range", "projected_cm", "straggling"], "12 nm"),
              at + "range.projected_cm.straggling must be a finite number"),
-            ("true for a number", setter(["nrt_of_damage_energy"], True),
-             at + "nrt_of_damage_energy must be a finite number or null"),
+            ("true for a number", setter(["nrt_of_damage_energy", "value"], True),
+             at + "nrt_of_damage_energy.value must be a finite number"),
+            ("a number for an estimate", setter(["nrt_of_damage_energy"], 12.0),
+             at + "nrt_of_damage_energy must be"),
             ("errors one short of the bins", setter(["fine_profiles", "interstitials", "error"], lambda v: v[:-1]),
              at + "fine_profiles.interstitials.error holds 19 values, not the 20 of the bins of " + at
              + "fine_profiles.edges_cm"),

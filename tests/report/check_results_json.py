@@ -156,8 +156,8 @@ def main():
         sys.exit(__doc__)
     folder = pathlib.Path(sys.argv[1])
     doc = json.loads((folder / "results.json").read_text())
-    if doc["schema"] != "orba-results" or doc["schema_version"] != 1:
-        sys.exit("not a results.json of schema version 1")
+    if doc["schema"] != "orba-results" or doc["schema_version"] != 2:
+        sys.exit("not a results.json of schema version 2")
     if not doc["complete"]:
         problems.append("the run finished, but results.json does not say complete")
     report = (folder / doc["input"]["outputs"][0]).read_text()

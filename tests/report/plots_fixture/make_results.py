@@ -55,7 +55,7 @@ for k, e in enumerate(doc["energies"]):
     e["energy_partition_MeV"] = {"electronic": {"value": 0.3 * E, "error_percent": 0.5},
                                  "damage_energy": {"value": 0.7 * E, "error_percent": 0.4},
                                  "to_displaced_atoms": {"value": 0.2 * E, "error_percent": 0.6}}
-    e["nrt_of_damage_energy"] = 0.8 * 0.7 * E * 1e6 / (2 * 27.5)
+    e["nrt_of_damage_energy"] = {"value": 0.8 * 0.7 * E * 1e6 / (2 * 27.5), "error_percent": 0.4, "Ed_eV": 27.5}
     m = 12
     redges = [2e-5 * (E / 2e-5) ** (i / m) for i in range(m + 1)]
     counts = [[40.0 * 0.5 ** i * s for i in range(m)] for s in shares]

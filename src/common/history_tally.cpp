@@ -1,0 +1,389 @@
+#include "common/history_tally.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/fatal.h"
+#include "common/records.h"
+
+namespace orba {
+
+namespace {
+// Rungs of the ladder of lattices, widths 2^k0 .. 2^(k0 + 63) cm.
+constexpr int k_rungs = 64;
+// The finest rung lies this far (a factor 2^20) below the path over the count.
+constexpr int k_finer = 20;
+// Buffers made once, large enough for most histories.
+constexpr std::size_t k_initial_points = 1 << 12;
+}  // namespace
+
+HistoryTally::HistoryTally() {
+  pkas.reserve(256);
+  points.reserve(k_initial_points);
+}
+
+void HistoryTally::clear() {
+  electronic = subthreshold = residual = to_displaced = 0.0;
+  ion_stopped = false;
+  ion_stop = {};
+  const std::size_t n = static_cast<std::size_t>(ncomp) + 1;
+  std::fill_n(fp.begin(), n, 0);
+  std::fill_n(fp_corrected.begin(), n, 0.0);
+  for (std::size_t s = 0; s <= n; ++s) std::fill_n(by[s].begin(), n, 0);
+  pkas.clear();
+  points.clear();
+}
+
+void FineProfiles::start(const FineBinning& b, double path_cm) {
+  below_.fill(0.0);
+  below_sq_.fill(0.0);
+  beyond_.fill(0.0);
+  beyond_sq_.fill(0.0);
+  reached_ = false;
+  point_cells_.reserve(k_initial_points);
+  keys_.reserve(k_initial_points);
+  cells_.reserve(k_initial_points);
+  const auto reset = [](Lattice& l, double width, std::size_t cells, std::size_t reserve) {
+    l.width = width;
+    l.inverse = 0.0;
+    l.base = 0;
+    l.alive = true;
+    l.bins.clear();
+    l.bins.reserve(std::max(cells, reserve));
+    l.bins.resize(cells);
+  };
+  if (b.depth_nm > 0.0) {
+    mode_ = Mode::depth;
+    const double depth = b.depth_nm * 1e-7;
+    double width;
+    if (b.bin_nm > 0.0) {
+      width = b.bin_nm * 1e-7;
+      bins_ = static_cast<int>(std::ceil(depth / width));
+    } else {
+      bins_ = b.bins;
+      width = depth / bins_;
+    }
+    lattices_.resize(1);
+    reset(lattices_[0], width, static_cast<std::size_t>(bins_), 0);
+  } else if (b.bin_nm > 0.0) {
+    mode_ = Mode::width;
+    bins_ = k_max_fine_bins;
+    lattices_.resize(1);
+    reset(lattices_[0], b.bin_nm * 1e-7, 0, 1024);
+  } else if (b.bins == 1) {
+    mode_ = Mode::one;
+    bins_ = 1;
+    lattices_.resize(1);
+    reset(lattices_[0], 0.0, 1, 0);
+  } else {
+    mode_ = Mode::ladder;
+    bins_ = b.bins;
+    const double finest = path_cm > 0.0 ? path_cm / bins_ : 1e-7;
+    const int k0 = static_cast<int>(std::floor(std::log2(finest))) - k_finer;
+    lattices_.resize(k_rungs);
+    top_ = lattices_.size();
+    const std::size_t reserve = static_cast<std::size_t>(std::min(bins_, 4096));
+    for (int i = 0; i < k_rungs; ++i) {
+      Lattice& l = lattices_[static_cast<std::size_t>(i)];
+      reset(l, std::ldexp(1.0, k0 + i), 0, reserve);
+      l.inverse = std::ldexp(1.0, -(k0 + i));
+    }
+  }
+}
+
+long long FineProfiles::cell_of(double u, const Lattice& l) const {
+  // On the ladder u / 2^k = u 2^-k, exactly.
+  const double c = std::floor(mode_ == Mode::ladder ? u * l.inverse : u / l.width);
+  // Far beyond any lattice in use: kept in range, it lands outside them all.
+  constexpr double limit = 1e18;
+  if (!(c > -limit)) return static_cast<long long>(-limit);
+  if (!(c < limit)) return static_cast<long long>(limit);
+  return static_cast<long long>(c);
+}
+
+// The cells of the points (point_cells_) with their counts into cells_,
+// sorted: over the history's span of cells when that is short, else by
+// sorting the points' cells.
+void FineProfiles::gather(const std::vector<ProfilePoint>& points) {
+  cells_.clear();
+  const auto [lo_it, hi_it] = std::minmax_element(point_cells_.begin(), point_cells_.end());
+  const long long lo = *lo_it, hi = *hi_it;
+  const std::size_t n = points.size();
+  if (static_cast<unsigned long long>(hi - lo) < 2 * n) {
+    cells_.resize(static_cast<std::size_t>(hi - lo + 1));
+    for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i].cell = lo + static_cast<long long>(i);
+    for (std::size_t i = 0; i < n; ++i) {
+      cells_[static_cast<std::size_t>(point_cells_[i] - lo)].n[static_cast<std::size_t>(points[i].kind)] += points[i].n;
+    }
+    return;
+  }
+  keys_.clear();
+  for (std::size_t i = 0; i < n; ++i) keys_.push_back(static_cast<long long>(i));
+  std::sort(keys_.begin(), keys_.end(), [&](long long a, long long b) {
+    return point_cells_[static_cast<std::size_t>(a)] < point_cells_[static_cast<std::size_t>(b)];
+  });
+  for (long long k : keys_) {
+    const std::size_t i = static_cast<std::size_t>(k);
+    if (cells_.empty() || cells_.back().cell != point_cells_[i]) cells_.push_back({point_cells_[i], {}});
+    cells_.back().n[static_cast<std::size_t>(points[i].kind)] += points[i].n;
+  }
+}
+
+bool FineProfiles::add_cells(Lattice& l, long long cap) {
+  const long long lo = cells_.front().cell, hi = cells_.back().cell;
+  const long long size = static_cast<long long>(l.bins.size());
+  if (size == 0 || lo < l.base || hi >= l.base + size) {
+    const long long new_lo = size > 0 ? std::min(l.base, lo) : lo;
+    const long long new_hi = size > 0 ? std::max(l.base + size - 1, hi) : hi;
+    if (new_hi - new_lo + 1 > cap) return false;
+    if (size > 0 && new_lo < l.base) l.bins.insert(l.bins.begin(), static_cast<std::size_t>(l.base - new_lo), Bin{});
+    l.bins.resize(static_cast<std::size_t>(new_hi - new_lo + 1));
+    l.base = new_lo;
+  }
+  for (const Cell& e : cells_) {
+    Bin& b = l.bins[static_cast<std::size_t>(e.cell - l.base)];
+    for (std::size_t k = 0; k < k_profile_kinds; ++k) {
+      const double n = static_cast<double>(e.n[k]);
+      b.sum[k] += n;
+      b.sq[k] += n * n;
+    }
+  }
+  return true;
+}
+
+void FineProfiles::add(const std::vector<ProfilePoint>& points) {
+  if (points.empty()) return;
+  if (mode_ == Mode::one) {
+    std::array<double, k_profile_kinds> n{};
+    for (const ProfilePoint& p : points) {
+      n[static_cast<std::size_t>(p.kind)] += static_cast<double>(p.n);
+      lo_ = reached_ ? std::min(lo_, p.u) : p.u;
+      hi_ = reached_ ? std::max(hi_, p.u) : p.u;
+      reached_ = true;
+    }
+    Bin& b = lattices_[0].bins[0];
+    for (std::size_t k = 0; k < k_profile_kinds; ++k) {
+      b.sum[k] += n[k];
+      b.sq[k] += n[k] * n[k];
+    }
+    return;
+  }
+  if (mode_ == Mode::depth) {
+    Lattice& l = lattices_[0];
+    std::array<double, k_profile_kinds> below{}, beyond{};
+    point_cells_.clear();
+    inside_.clear();
+    for (const ProfilePoint& p : points) {
+      const long long c = cell_of(p.u, l);
+      const std::size_t k = static_cast<std::size_t>(p.kind);
+      if (c < 0) {
+        below[k] += static_cast<double>(p.n);
+      } else if (c >= bins_) {
+        beyond[k] += static_cast<double>(p.n);
+      } else {
+        point_cells_.push_back(c);
+        inside_.push_back(p);
+      }
+    }
+    for (std::size_t k = 0; k < k_profile_kinds; ++k) {
+      below_[k] += below[k];
+      below_sq_[k] += below[k] * below[k];
+      beyond_[k] += beyond[k];
+      beyond_sq_[k] += beyond[k] * beyond[k];
+    }
+    if (inside_.empty()) return;
+    gather(inside_);
+    add_cells(l, bins_);
+    return;
+  }
+  if (mode_ == Mode::width) {
+    Lattice& l = lattices_[0];
+    point_cells_.clear();
+    for (const ProfilePoint& p : points) point_cells_.push_back(cell_of(p.u, l));
+    gather(points);
+    if (!add_cells(l, k_max_fine_bins)) {
+      const long long lo = std::min(l.base, cells_.front().cell);
+      const long long hi = std::max(l.base + static_cast<long long>(l.bins.size()), cells_.back().cell + 1);
+      fatal_stop({" The fine profiles of bin width " + std::to_string(l.width * 1e7) + " nm need more than " +
+                      std::to_string(k_max_fine_bins) + " bins to cover the points reached",
+                  " (from " + std::to_string(static_cast<double>(lo) * l.width) + " to " +
+                      std::to_string(static_cast<double>(hi) * l.width) + " cm).",
+                  " Choose a wider --bin-nm, or --bins N, or a --depth-nm."});
+    }
+    return;
+  }
+  // The ladder: the cells of the finest rung left, then each coarser rung's
+  // by halving (the lattices nest, as their widths are powers of 2 from 0).
+  std::size_t first = 0;
+  while (first < lattices_.size() && !lattices_[first].alive) ++first;
+  if (first == lattices_.size()) {
+    fatal_stop({" The fine profiles cannot cover the points reached: they spread over more than " +
+                std::to_string(bins_) + " bins of " + std::to_string(lattices_.back().width) + " cm."});
+  }
+  point_cells_.clear();
+  for (const ProfilePoint& p : points) point_cells_.push_back(cell_of(p.u, lattices_[first]));
+  gather(points);
+  // The rungs above top_ are not kept. Rung top_ is the finest whose cells
+  // of the points so far are one cell, or the cells -1 and 0 (both stay
+  // apart on every coarser rung): each coarser rung holds the same cells
+  // halved, with the same sums, as rung top_ stood before this history; a
+  // rung is made from them when the points spread.
+  const bool have_top = top_ < lattices_.size();
+  std::array<Bin, 2> top_before{};
+  std::size_t top_cells = 0;
+  long long top_cell = 0;
+  if (have_top) {
+    const Lattice& t = lattices_[top_];
+    top_cells = t.bins.size();
+    for (std::size_t j = 0; j < top_cells; ++j) top_before[j] = t.bins[j];
+    top_cell = t.base;
+  }
+  const std::size_t old_top = top_;
+  for (std::size_t i = first; i < lattices_.size(); ++i) {
+    if (i > first) {
+      // floor(cell / 2), and the cells that fall together merged.
+      std::size_t out = 0;
+      for (std::size_t j = 0; j < cells_.size(); ++j) {
+        const long long c = cells_[j].cell >> 1;
+        if (out > 0 && cells_[out - 1].cell == c) {
+          for (std::size_t k = 0; k < k_profile_kinds; ++k) cells_[out - 1].n[k] += cells_[j].n[k];
+        } else {
+          cells_[out] = cells_[j];
+          cells_[out].cell = c;
+          ++out;
+        }
+      }
+      cells_.resize(out);
+    }
+    Lattice& l = lattices_[i];
+    if (have_top && i > old_top) {
+      l.bins.assign(top_before.begin(), top_before.begin() + static_cast<std::ptrdiff_t>(top_cells));
+      l.base = top_cell >> (i - old_top);
+    }
+    if (l.alive && !add_cells(l, bins_)) l.alive = false;
+    if (l.alive && (l.bins.size() == 1 || (l.bins.size() == 2 && l.base == -1))) {
+      top_ = i;
+      return;
+    }
+  }
+  if (!lattices_.back().alive) {
+    fatal_stop({" The fine profiles cannot cover the points reached: they spread over more than " +
+                std::to_string(bins_) + " bins of " + std::to_string(lattices_.back().width) + " cm."});
+  }
+}
+
+FineProfiles::Binned FineProfiles::binned() const {
+  Binned b;
+  const Lattice* l = nullptr;
+  for (const Lattice& x : lattices_) {
+    if (x.alive) {
+      l = &x;
+      break;
+    }
+  }
+  if (l == nullptr) return b;
+  const auto copy = [&](long long n) {
+    for (std::size_t c = 0; c < k_profile_kinds; ++c) {
+      b.sum[c].assign(static_cast<std::size_t>(n), 0.0);
+      b.sq[c].assign(static_cast<std::size_t>(n), 0.0);
+      for (std::size_t i = 0; i < l->bins.size() && i < static_cast<std::size_t>(n); ++i) {
+        b.sum[c][i] = l->bins[i].sum[c];
+        b.sq[c][i] = l->bins[i].sq[c];
+      }
+    }
+  };
+  if (mode_ == Mode::one) {
+    // From the first point to just past the last.
+    b.edges = {lo_, std::nextafter(hi_, HUGE_VAL)};
+    copy(1);
+    return b;
+  }
+  const long long n = mode_ == Mode::width ? std::max<long long>(static_cast<long long>(l->bins.size()), 1) : bins_;
+  for (long long i = 0; i <= n; ++i) b.edges.push_back(static_cast<double>(l->base + i) * l->width);
+  copy(n);
+  b.below = below_;
+  b.below_sq = below_sq_;
+  b.beyond = beyond_;
+  b.beyond_sq = beyond_sq_;
+  return b;
+}
+
+void TallySums::start(const TallyOptions& o, double T0, const MATERIAL& mat, double path_cm) {
+  on = o.on;
+  depth = o.fine.depth_nm > 0.0;
+  NCOMP = mat.NCOMP;
+  E0 = T0;
+  fp.fill(0.0);
+  fp_sq.fill(0.0);
+  fpc.fill(0.0);
+  fpc_sq.fill(0.0);
+  for (auto& row : by) row.fill(0.0);
+  electronic = electronic_sq = damage = damage_sq = displaced = displaced_sq = atomic = worst_balance = 0.0;
+  stops = behind = u1 = u2 = u3 = u4 = rho1 = rho2 = rho4 = 0.0;
+  // Ten bins a decade from the smallest Ed to the largest transfer of the ion.
+  double alpha = 0.0;
+  for (int k = 1; k <= mat.NCOMP; ++k) alpha = std::max(alpha, mat.ALPHA2[1][k]);
+  const double Ed = mat.EDMIN, Tmax = alpha * T0;
+  edges.clear();
+  edges.push_back(Ed);
+  for (int i = 1; Ed > 0.0 && edges.back() < Tmax; ++i) edges.push_back(Ed * std::pow(10.0, i / 10.0));
+  if (edges.size() < 2) edges.push_back(Ed * std::pow(10.0, 0.1));
+  const std::size_t nb = edges.size() - 1;
+  spectrum.assign(static_cast<std::size_t>(mat.NCOMP) + 1, std::vector<double>(nb, 0.0));
+  spectrum_tdam.assign(nb, 0.0);
+  if (on) profiles.start(o.fine, path_cm);
+}
+
+int TallySums::spectrum_bin(double T) const {
+  const int nb = static_cast<int>(edges.size()) - 1;
+  int i = static_cast<int>(std::floor(10.0 * std::log10(T / edges[0])));
+  i = std::clamp(i, 0, nb - 1);
+  while (i > 0 && T < edges[static_cast<std::size_t>(i)]) --i;
+  while (i < nb - 1 && T >= edges[static_cast<std::size_t>(i) + 1]) ++i;
+  return i;
+}
+
+void TallySums::add(const HistoryTally& h) {
+  for (int k = 1; k <= NCOMP; ++k) {
+    const double n = static_cast<double>(h.fp[k]);
+    fp[k] += n;
+    fp_sq[k] += n * n;
+    fpc[k] += h.fp_corrected[k];
+    fpc_sq[k] += h.fp_corrected[k] * h.fp_corrected[k];
+    for (int s = 1; s <= NCOMP + 1; ++s) by[s][k] += static_cast<double>(h.by[s][k]);
+  }
+  const double dam = E0 - h.electronic;
+  const double atom = h.subthreshold + h.residual;
+  electronic += h.electronic;
+  electronic_sq += h.electronic * h.electronic;
+  damage += dam;
+  damage_sq += dam * dam;
+  displaced += h.to_displaced;
+  displaced_sq += h.to_displaced * h.to_displaced;
+  atomic += atom;
+  worst_balance = std::max(worst_balance, std::abs(dam - atom));
+  if (h.ion_stopped) {
+    const double u = h.along(h.ion_stop);
+    const Vec3 d{h.ion_stop.x - h.r0.x - u * h.dir.x, h.ion_stop.y - h.r0.y - u * h.dir.y,
+                 h.ion_stop.z - h.r0.z - u * h.dir.z};
+    const double rho2h = d.x * d.x + d.y * d.y + d.z * d.z;
+    stops += 1.0;
+    if (u < 0.0) behind += 1.0;
+    u1 += u;
+    u2 += u * u;
+    u3 += u * u * u;
+    u4 += u * u * u * u;
+    rho1 += std::sqrt(rho2h);
+    rho2 += rho2h;
+    rho4 += rho2h * rho2h;
+  }
+  for (const HistoryTally::Pka& p : h.pkas) {
+    const std::size_t i = static_cast<std::size_t>(spectrum_bin(p.T));
+    spectrum[static_cast<std::size_t>(p.k)][i] += 1.0;
+    spectrum_tdam[i] += p.tdam;
+  }
+  profiles.add(h.points);
+}
+
+}  // namespace orba
