@@ -155,30 +155,31 @@ double formula_bin_average(const SpeciesDamage& d, bool arc, double a, double b)
   return formula_average(d, arc, a, b, Shape::flat_T);
 }
 
+double fold_rate_factor(const PkaSpectrum& spectrum, const FoldRequest& request, std::string& unit) {
+  unit = "per second";
+  switch (spectrum.units) {
+    case SpectrumUnits::per_atom_per_s: return 1.0;
+    case SpectrumUnits::per_cm3_per_s:
+      if (!(request.n0 > 0.0))
+        fatal_stop_at_once({" Spectrum " + request.spectrum_files + ":",
+                            " rates per cm3 per second need the target's atom density n0 (atoms/cm3)"});
+      return 1.0 / request.n0;
+    case SpectrumUnits::per_source:
+      if (spectrum.source_rate > 0.0) return spectrum.source_rate;
+      unit = "per source particle";
+      return 1.0;
+    case SpectrumUnits::unknown: break;
+  }
+  fatal_stop_at_once({" Spectrum " + request.spectrum_files + ":",
+                      " no known units: per-atom-per-s, per-source or per-cm3-per-s"});
+}
+
 FoldResult fold_spectrum(const PkaSpectrum& spectrum, const std::vector<FoldSpeciesInput>& inputs,
                          const FoldRequest& request) {
   FoldResult r;
   r.steps = request.steps;
   r.k = request.k;
-  // The factor that turns the spectrum's rates into the fold's unit.
-  double factor = 1.0;
-  r.unit = "per second";
-  switch (spectrum.units) {
-    case SpectrumUnits::per_atom_per_s: break;
-    case SpectrumUnits::per_cm3_per_s:
-      if (!(request.n0 > 0.0))
-        fatal_stop_at_once({" Spectrum " + request.spectrum_files + ":",
-                            " rates per cm3 per second need the target's atom density n0 (atoms/cm3)"});
-      factor = 1.0 / request.n0;
-      break;
-    case SpectrumUnits::per_source:
-      if (spectrum.source_rate > 0.0) factor = spectrum.source_rate;
-      else r.unit = "per source particle";
-      break;
-    case SpectrumUnits::unknown:
-      fatal_stop_at_once({" Spectrum " + request.spectrum_files + ":",
-                          " no known units: per-atom-per-s, per-source or per-cm3-per-s"});
-  }
+  const double factor = fold_rate_factor(spectrum, request, r.unit);
 
   // The species of the fold, in the order of their first appearance.
   std::vector<std::string> order;

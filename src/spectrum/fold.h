@@ -108,6 +108,11 @@ struct FoldResult {
 FoldResult fold_spectrum(const PkaSpectrum& spectrum, const std::vector<FoldSpeciesInput>& inputs,
                          const FoldRequest& request);
 
+// The factor that turns the spectrum's rates into the fold's unit (1/n0 for
+// rates per cm3, the source rate for rates per source particle when it is
+// given), and the unit's name.
+double fold_rate_factor(const PkaSpectrum& spectrum, const FoldRequest& request, std::string& unit);
+
 // The average of the direct count nu = s + N_FP over [a, b] (MeV) with the
 // rate spread evenly in T, from the damage function's points: used by the
 // fold, and by the allocation of histories (the weight of each point in
