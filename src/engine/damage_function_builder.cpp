@@ -55,16 +55,18 @@ DamageFunctionBuilder::DamageFunctionBuilder(const RunInput& target, const std::
   if (!mode.parallel) throw std::invalid_argument("a damage function is built in the parallel mode");
   if (grid.empty() || static_cast<int>(grid.size()) > MAXE)
     throw std::invalid_argument("a damage function's grid has 1 to MAXE points");
-  RunInput in = target;
-  in.mat.Z1 = Z;
-  in.mat.A1 = A_amu;
-  in.en = ENERGIES{};
-  in.en.NE = static_cast<int>(grid.size());
+  // The set-up's records on the heap: an energy list is large.
+  auto in = std::make_unique<RunInput>(target);
+  in->mat.Z1 = Z;
+  in->mat.A1 = A_amu;
+  in->en.NE = static_cast<int>(grid.size());
   for (std::size_t k = 0; k < grid.size(); ++k) {
     const auto IE = k + 1;
-    in.en.T0[IE] = grid[k];
-    in.en.NHIST[IE] = 1;
-    in.en.COSZ0[IE] = 1.0;   // as an energy line without a start gives it
+    in->en.T0[IE] = grid[k];
+    in->en.NHIST[IE] = 1;
+    in->en.X0[IE] = in->en.Y0[IE] = in->en.Z0[IE] = 0.0;
+    in->en.COSX0[IE] = in->en.COSY0[IE] = 0.0;
+    in->en.COSZ0[IE] = 1.0;   // as an energy line without a start gives it
   }
   function_.species = species;
   function_.Z = Z;
@@ -73,8 +75,10 @@ DamageFunctionBuilder::DamageFunctionBuilder(const RunInput& target, const std::
   function_.mode = "parallel";
   function_.seed = mode.seed;
   function_.model = "binary-collision cascade, direct count (4); NRT and arc of the per-energy reports";
-  prepare(*setup_, in, ws, mode, sinks_, console);
-  function_.Ed = setup_->opt.Ed > 0.0 ? setup_->opt.Ed : setup_->mat.Ed[1];
+  // Ed as the input gives it (the run's Ed of the joint modes, else the first
+  // component's), the Ed a fold of this target compares.
+  function_.Ed = target.opt.Ed > 0.0 ? target.opt.Ed : target.mat.Ed[1];
+  prepare(*setup_, *in, ws, mode, sinks_, console);
   function_.T = grid;
   const std::size_t n = grid.size();
   function_.N.assign(n, 0.0);
