@@ -16,13 +16,13 @@ pilot=${4:-50}
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$top/examples/fold-reactor/input" "$top/examples/fold-reactor/pka.txt" "$work/"
+cp "$top/examples/fold-reactor/target" "$top/examples/fold-reactor/pka.txt" "$work/"
 cp "$top/examples/default/golden/2655_2655.0" "$work/"
 echo "load: $(uptime | sed 's/.*load average/load average/')"
 run() {
   local t0 t1
   t0=$(date +%s.%N)
-  "$orba" fold pka.txt --target input -C "$work" -j "$threads" --error "$error" --pilot "$pilot" </dev/null \
+  "$orba" fold pka.txt --target target -C "$work" -j "$threads" --error "$error" --pilot "$pilot" </dev/null \
     | grep -E "damage functions:|dpa per second" || true
   t1=$(date +%s.%N)
   echo "  $1: $(echo "$t1 - $t0" | bc) s on $threads threads"
