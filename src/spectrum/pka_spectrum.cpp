@@ -286,9 +286,11 @@ PkaSpectrum read_neutral_table(std::string_view text, const std::string& file) {
       if (w.empty()) continue;
       const std::string_view key = w[0];
       const std::string_view value = trim(trim(t.substr(1)).substr(key.size()));
-      if (key == "species") {
+      if (key == "species" || key.starts_with("Z=")) {
+        // "# species NAME", or the charge and mass alone: "# Z=26 A=55.93".
         if (have) keep_species(out, std::move(sp));
-        sp = new_species(value, where(file, n), file + ", line " + std::to_string(n));
+        const std::string_view name = key == "species" ? value : trim(t.substr(1));
+        sp = new_species(name, where(file, n), file + ", line " + std::to_string(n));
         have = true;
         role_given = false;
       } else if (key == "role") {

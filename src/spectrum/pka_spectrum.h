@@ -11,7 +11,8 @@
 //    is skipped; H and He isotopes are emitted particles, the rest lattice
 //    atoms;
 //  - the neutral table (user guide, "PKA spectra"): header lines
-//    "# species Fe56" (or "# species Z=26 A=55.93"), "# role lattice|emitted|ion",
+//    "# species Fe56" (or "# species Z=26 A=55.93", or "# Z=26 A=55.93"),
+//    "# role lattice|emitted|ion",
 //    "# units per-atom-per-s|per-source|per-cm3-per-s", optionally
 //    "# source-rate S", then rows "T_lo T_hi value [error]"; a later
 //    "# species" line opens the next species;

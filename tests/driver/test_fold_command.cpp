@@ -81,14 +81,22 @@ TEST(FoldCommand, WritesTheFoldAndReusesItsDamageFunction) {
   EXPECT_EQ(a.read("fold.json"), json);
 }
 
-TEST(FoldCommand, TheSameFilesOnOneAndThreeThreads) {
-  TempFolder a, b;
-  fill(a);
-  fill(b);
-  ASSERT_EQ(orba(fold_args(a, "1")).status, 0);
-  ASSERT_EQ(orba(fold_args(b, "3")).status, 0);
-  EXPECT_EQ(a.read("fold.json"), b.read("fold.json"));
-  EXPECT_EQ(a.read("fold.txt"), b.read("fold.txt"));
+TEST(FoldCommand, TheSameFilesOnOneThreeAndEightThreads) {
+  TempFolder one;
+  fill(one);
+  ASSERT_EQ(orba(fold_args(one, "1")).status, 0);
+  for (const char* threads : {"3", "8"}) {
+    TempFolder other;
+    fill(other);
+    ASSERT_EQ(orba(fold_args(other, threads)).status, 0);
+    EXPECT_EQ(one.read("fold.json"), other.read("fold.json")) << threads;
+    EXPECT_EQ(one.read("fold.txt"), other.read("fold.txt")) << threads;
+    const std::string base = "df-Fe-";
+    for (const auto& e : fs::directory_iterator(one.path())) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(base, 0) == 0) EXPECT_EQ(one.read(name), other.read(name)) << name << " on " << threads;
+    }
+  }
 }
 
 TEST(FoldCommand, RefusalsWriteNothing) {

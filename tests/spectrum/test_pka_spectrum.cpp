@@ -67,13 +67,17 @@ TEST(NeutralTableReader, ReadsSpeciesRolesUnitsAndErrors) {
   const std::string text =
       "# species Z=26 A=55.93\n# role lattice\n# units per-source\n# source-rate 1e12\n"
       "0 1e-3 0.5 0.05\n1e-3 2e-3 0.25\n"
-      "# species Fe\n# role ion\n0.9 1.1 1.0 0.0\n";
+      "# species Fe\n# role ion\n0.9 1.1 1.0 0.0\n"
+      "# Z=2 A=4.0026\n# role emitted\n0.1 1 1e-3\n";
   const PkaSpectrum s = read_pka_spectrum_text(text, "beam.txt");
   EXPECT_EQ(s.units, SpectrumUnits::per_source);
   EXPECT_DOUBLE_EQ(s.source_rate, 1e12);
-  ASSERT_EQ(s.species.size(), 2U);
+  ASSERT_EQ(s.species.size(), 3U);
   EXPECT_EQ(s.species[0].Z, 26);
   EXPECT_DOUBLE_EQ(s.species[0].A_amu, 55.93);
+  EXPECT_EQ(s.species[2].Z, 2);
+  EXPECT_DOUBLE_EQ(s.species[2].A_amu, 4.0026);
+  EXPECT_EQ(s.species[2].role, SpeciesRole::emitted);
   EXPECT_DOUBLE_EQ(s.species[0].error[0], 0.05);
   EXPECT_DOUBLE_EQ(s.species[0].error[1], 0.0);
   EXPECT_EQ(s.species[1].role, SpeciesRole::ion);
