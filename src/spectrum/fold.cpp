@@ -361,10 +361,13 @@ FoldResult fold_spectrum(const PkaSpectrum& spectrum, const std::vector<FoldSpec
             const double top = std::min(T, hi);
             const double part = (top - lo) / (hi - lo);
             const double R = sp->rate[b] * factor;
-            const double nu = by_direct
-                                  ? direct_average(*a.in->function, a.in->damage, all_points(*a.in->function), s,
-                                                   lo, top, Shape::flat_T, w)
-                                  : formula_average(a.in->damage, false, lo, top, Shape::flat_T);
+            // A species without a damage function in a complete direct
+            // count does no damage (its NRT rate is 0).
+            double nu = 0.0;
+            if (!by_direct) nu = formula_average(a.in->damage, false, lo, top, Shape::flat_T);
+            else if (a.in->function)
+              nu = direct_average(*a.in->function, a.in->damage, all_points(*a.in->function), s, lo, top,
+                                  Shape::flat_T, w);
             sum += R * nu * part;
           }
       }

@@ -305,6 +305,17 @@ TEST(FoldDiagnostics, MissingDamageFunctionsAndEnergiesOutsideTheGrid) {
   // The bin to 2 MeV reaches above the grid's 1 MeV.
   EXPECT_GT(r.share_above_grid, 0.1);
   EXPECT_LT(r.share_above_grid, 1.0);
+
+  // A species whose PKAs all lie below Ed needs no damage function: the
+  // direct count is complete, and W is of it.
+  PkaSpectrum low = one_species("Fe56", 26, 55.93, SpeciesRole::lattice, {1e-4, 1e-3}, {1.0});
+  low.species.push_back(one_species("Cr52", 24, 52.0, SpeciesRole::lattice, {0.0, 1e-5}, {5.0}).species[0]);
+  const FoldResult c = fold_spectrum(low, in, req);
+  EXPECT_TRUE(c.direct_complete);
+  EXPECT_EQ(c.share_of, "direct");
+  EXPECT_TRUE(c.missing.empty());
+  ASSERT_FALSE(c.W_share.empty());
+  EXPECT_NEAR(c.W_share.back(), 1.0, 1e-12);
 }
 
 }  // namespace
