@@ -336,6 +336,11 @@ std::string fold_usage_text() {
 }
 
 int run_fold_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in) {
+  for (std::size_t i = 1; i < args.size(); ++i)
+    if (args[i] == "--help" || args[i] == "-h") {
+      out << fold_usage_text();
+      return 0;
+    }
   const FoldLine c = parse(args);
   if (!c.refusal.empty()) {
     err << "orba " << args[0] << ": " << c.refusal << '\n' << fold_usage_text();

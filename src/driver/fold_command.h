@@ -23,8 +23,9 @@ namespace orba {
 // Whether the command line names one of the two commands (its first word).
 bool is_fold_command(const std::vector<std::string>& args);
 
-// Runs it: status 0, 1 after a refusal or a stop (nothing written), 2 for a
-// command line it cannot take (with the usage).
+// Runs it: status 0 (also after --help, which prints the usage), 1 after a
+// refusal or a stop (nothing written), 2 for a command line it cannot take
+// (with the usage).
 int run_fold_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in);
 
 std::string fold_usage_text();

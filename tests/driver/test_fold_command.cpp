@@ -133,6 +133,9 @@ TEST(FoldCommand, RefusalsWriteNothing) {
   EXPECT_NE(r.err.find("--nrt half: allowed are tdam, T and linear"), std::string::npos) << r.err;
   r = orba({"fold", "--target", "input"});
   EXPECT_EQ(r.status, 2);
+  r = orba({"damage-function", "--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("orba damage-function --target INPUT --species NAME"), std::string::npos) << r.out;
 }
 
 TEST(DamageFunctionCommand, WritesTheJsonAndTheCsvOfTheGrid) {
