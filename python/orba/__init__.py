@@ -30,7 +30,8 @@ except ImportError as e:  # pragma: no cover - depends on the interpreter
 
 from . import _core
 
-__all__ = ["Input", "Result", "Quantity", "InputError", "RunError", "run", "load", "usable_cores"]
+__all__ = ["Input", "Result", "Quantity", "InputError", "RunError", "run", "load", "usable_cores",
+           "damage_function", "fold"]
 
 __version__ = _core.version
 
@@ -487,3 +488,121 @@ def run(inp, threads=None, seed=1, workdir=None, tables=None, progress=None, con
     finally:
         if removed:
             shutil.rmtree(folder, ignore_errors=True)
+
+
+# --- damage functions and the fold of a PKA spectrum -----------------------------
+
+
+def _fold_folder(workdir):
+    if workdir is None:
+        return tempfile.mkdtemp(prefix="orba-fold-"), True
+    folder = os.path.abspath(os.fspath(workdir))
+    if os.path.exists(folder) and not os.path.isdir(folder):
+        raise NotADirectoryError(f"workdir={os.fspath(workdir)!r}: {folder} is not a folder")
+    os.makedirs(folder, exist_ok=True)
+    return folder, False
+
+
+def _fold_common(args, inp, threads, seed, folder, tables):
+    """The arguments the two commands share; the target input is written
+    into the folder as the file 'target'."""
+    if isinstance(inp, str):
+        inp = Input.from_text(inp)
+    if not isinstance(inp, Input):
+        raise TypeError(f"inp must be an orba.Input or the text of an input, not {type(inp).__name__}")
+    _check_int("threads", threads, 0, MAX_THREADS,
+               f"the number of threads must be an integer from 0 to {MAX_THREADS} (0: every core this process may use)")
+    _check_int("seed", seed, 0, _MAX_SEED, f"the seed must be an integer from 0 to {_MAX_SEED}")
+    with open(os.path.join(folder, "target"), "w", encoding="utf-8") as f:
+        f.write(inp.to_text())
+    args += ["--target", "target", "-C", folder, "-j", str(threads), "--seed", str(seed)]
+    if tables is not None:
+        cache = os.path.abspath(os.fspath(tables))
+        os.makedirs(cache, exist_ok=True)
+        args += ["--tables", cache]
+    return args
+
+
+def _fold_run(args, shown):
+    end = _core.fold_command(args)
+    if end["status"] == 2:
+        raise ValueError(end["err"].splitlines()[0] if end["err"] else "the arguments were refused")
+    if end["status"] != 0:
+        lines = [line for line in end["out"].splitlines() if line.strip()]
+        raise RunError(lines or [" The fold stopped"], shown)
+    return end["out"].splitlines()
+
+
+def _damage_function_arrays(doc):
+    out = dict(doc)
+    for key in ("T_MeV", "N_FP", "error", "NRT", "arc", "Tdam_keV"):
+        out[key] = np.array(doc[key], dtype=float)
+    out["histories"] = np.array(doc["histories"], dtype=np.int64)
+    return out
+
+
+def damage_function(inp, species, to_MeV, points=(), histories=1000, threads=0, seed=1, workdir=None,
+                    tables=None):
+    """The damage function of `species` ("Fe56", "He4", "Z=26 A=55.93") in
+    the target of `inp` (an Input or its text; its projectile and energies
+    are not used): on Ed and 10 points per decade up to `to_MeV`, and the
+    `points` added, `histories` histories at each, as `orba damage-function`
+    builds it in the parallel mode. Returns the saved JSON as a dict, its
+    per-point fields as numpy arrays (T_MeV, N_FP, error, NRT, arc,
+    Tdam_keV, histories), and "file", the path of the JSON in the run folder
+    (None when the folder was a temporary one, removed)."""
+    folder, temporary = _fold_folder(workdir)
+    try:
+        args = ["damage-function", "--species", str(species), "--to", repr(float(to_MeV)),
+                "--histories", str(int(histories))]
+        if points:
+            args += ["--points", ",".join(repr(float(t)) for t in points)]
+        args = _fold_common(args, inp, threads, seed, folder, tables)
+        _fold_run(args, None if temporary else folder)
+        names = sorted(n for n in os.listdir(folder) if n.startswith("df-") and n.endswith(".json"))
+        with open(os.path.join(folder, names[-1]), encoding="utf-8") as f:
+            doc = json.load(f)
+        out = _damage_function_arrays(doc)
+        out["file"] = None if temporary else os.path.join(folder, names[-1])
+        return out
+    finally:
+        if temporary:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def fold(spectrum, damage_functions=None, inp=None, nrt="tdam", k="classic", error=0.01, budget=1000000,
+         pilot=50, neglect=(), threads=0, seed=1, workdir=None, tables=None):
+    """The fold of a PKA spectrum (a path, or a list of paths, in any of the
+    three forms) with the NRT, arc-dpa and direct-count numbers of its
+    species in the target of `inp`, as `orba fold` makes it: damage
+    functions are reused from the folder `damage_functions` (None: the run
+    folder) when they fit, else built to the relative statistical `error` of
+    the total direct-count dpa within `budget` histories, and saved there.
+    Returns fold.json as a dict, with W["T_MeV"] and W["share"] as numpy
+    arrays, and "console", the lines the command printed."""
+    if inp is None:
+        raise TypeError("fold needs inp=, the input whose target the spectrum irradiates")
+    paths = [spectrum] if isinstance(spectrum, (str, os.PathLike)) else list(spectrum)
+    folder, temporary = _fold_folder(workdir)
+    try:
+        args = ["fold"] + [os.path.abspath(os.fspath(p)) for p in paths]
+        args += ["--nrt", str(nrt), "--k", str(k), "--error", repr(float(error)), "--budget", str(int(budget)),
+                 "--pilot", str(int(pilot))]
+        for name in neglect:
+            args += ["--neglect", str(name)]
+        if damage_functions is not None:
+            df_dir = os.path.abspath(os.fspath(damage_functions))
+            os.makedirs(df_dir, exist_ok=True)
+            args += ["--damage-functions", df_dir]
+        args = _fold_common(args, inp, threads, seed, folder, tables)
+        lines = _fold_run(args, None if temporary else folder)
+        with open(os.path.join(folder, "fold.json"), encoding="utf-8") as f:
+            doc = json.load(f)
+        doc["W"] = {key: np.array(v, dtype=float) for key, v in doc["W"].items()}
+        doc["console"] = lines
+        doc["folder"] = None if temporary else folder
+        return doc
+    finally:
+        if temporary:
+            shutil.rmtree(folder, ignore_errors=True)
+

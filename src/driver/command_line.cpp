@@ -18,6 +18,7 @@
 #include "common/cancel.h"
 #include "common/cores.h"
 #include "common/workspace.h"
+#include "driver/fold_command.h"
 #include "driver/input_forms.h"
 #include "driver/run_driver.h"
 
@@ -327,6 +328,7 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
 
 int orba_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::istream& in,
               HistoryRunner* runner) {
+  if (is_fold_command(args)) return with_output_checked(run_fold_command(args, out, err, in), out, err);
   return with_output_checked(run_command_line(args, out, err, in, runner), out, err);
 }
 

@@ -10,8 +10,10 @@
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +22,7 @@
 #include "input/case_schema.h"
 #include "input/case_toml.h"
 #include "input/read_inp.h"
+#include "driver/fold_command.h"
 #include "python/background_run.h"
 
 namespace py = pybind11;
@@ -75,6 +78,24 @@ py::dict compile_case_json(const std::string& json_text, const std::string& name
 py::dict input_file_text(const py::bytes& bytes, const std::string& name) {
   const std::string data = bytes;
   return classic_or_refusal(name, [&] { return classic_input_text(data, name); });
+}
+
+// orba fold or orba damage-function with these arguments (the command's
+// name first), the interpreter released while it runs: its exit status and
+// its console text and error text.
+py::dict fold_command(const std::vector<std::string>& args) {
+  int status = 0;
+  std::ostringstream out, err;
+  {
+    py::gil_scoped_release released;
+    std::istringstream keyboard;
+    status = run_fold_command(args, out, err, keyboard);
+  }
+  py::dict d;
+  d["status"] = status;
+  d["out"] = out.str();
+  d["err"] = err.str();
+  return d;
 }
 
 const char* kind_name(BackgroundOutcome::Kind kind) {
@@ -163,6 +184,8 @@ PYBIND11_MODULE(_core, m) {
   m.def("input_file_text", &orba::input_file_text, py::arg("data"), py::arg("name"),
         "The classic text of an input file's bytes (TOML compiled when the name ends in .toml): {'text': ...}, "
         "or its refusal {'lines', 'path', 'problem'}.");
+  m.def("fold_command", &orba::fold_command, py::arg("args"),
+        "Runs orba fold or orba damage-function with these arguments: {'status', 'out', 'err'}.");
   m.def("run_folder", &orba::run_folder, py::arg("folder"), py::arg("tables"), py::arg("parallel"),
         py::arg("threads"), py::arg("seed"), py::arg("input"), py::arg("progress"), py::arg("console"),
         "Runs the input file of a run folder on a thread of its own; how the run ended.");

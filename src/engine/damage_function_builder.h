@@ -1,0 +1,84 @@
+#pragma once
+// Damage functions built by the engine: one moving species (a PKA species or
+// the ion) in the target of an input, started at each energy of a grid from
+// Ed up, in the parallel mode, so that every point can be topped up with
+// more histories at any time (history IH of point k is the history IH of
+// entry k of the run's energy list, whatever came before). The budget of
+// histories goes to the points by Neyman allocation against the weights a
+// spectrum gives them in its folded direct-count dpa.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/records.h"
+#include "common/run.h"
+#include "engine/engine.h"
+#include "input/read_inp.h"
+#include "spectrum/fold.h"
+
+namespace orba {
+
+// The grid of a damage function: Ed, then 10 points per decade (10^(k/10)
+// MeV) above it up to the first at or above Tmax, and the extra points,
+// sorted, with points closer than 1e-9 relative merged.
+std::vector<double> damage_function_grid(double Ed, double Tmax, const std::vector<double>& extra = {});
+
+// A text that names a target: its density and components (Z, A, share, Ed),
+// as damage functions state it and a fold compares it.
+std::string target_description(const MATERIAL& mat);
+
+class DamageFunctionBuilder {
+ public:
+  // `target`: a read input whose options and target are used (its
+  // projectile and energies are not); the species (Z, A) is the moving
+  // particle. The mode must be the parallel one. Prepares the set-up (the
+  // tables are built or reused in `ws`).
+  DamageFunctionBuilder(const RunInput& target, const std::string& species, int Z, double A_amu,
+                        const std::vector<double>& grid, const Workspace& ws, const RunMode& mode, Console& console);
+  ~DamageFunctionBuilder();
+  DamageFunctionBuilder(const DamageFunctionBuilder&) = delete;
+  DamageFunctionBuilder& operator=(const DamageFunctionBuilder&) = delete;
+
+  std::size_t points() const { return function_.T.size(); }
+  // Runs point k (from 0) up to n histories in all; nothing when it has them.
+  void top_up(std::size_t k, std::int64_t n);
+  std::int64_t histories(std::size_t k) const { return function_.histories[k]; }
+  // The spread of one history's Frenkel pairs at point k (0 before any).
+  double per_history_sd(std::size_t k) const;
+  const DamageFunction& function() const { return function_; }
+  const Setup& setup() const { return *setup_; }
+
+ private:
+  std::unique_ptr<Setup> setup_;
+  std::vector<std::unique_ptr<RESULTS>> res_;
+  std::vector<RECSTORE> stores_;
+  QuietSinks sinks_;
+  Console& console_;
+  DamageFunction function_;
+};
+
+// The histories to add to each point so that sum_k G_k^2 s_k^2 / n_k reaches
+// `variance`: the Neyman allocation n_k = |G_k| s_k (sum_j |G_j| s_j) /
+// variance, never fewer than a point has, at most `growth` times what it has,
+// and in all at most `budget` more (scaled down to it).
+std::vector<std::int64_t> neyman_additions(const std::vector<double>& G, const std::vector<double>& sd,
+                                           const std::vector<std::int64_t>& now, double variance,
+                                           std::int64_t budget, double growth = 4.0);
+
+struct BuildRequest {
+  double error = 0.01;              // relative statistical error of the total direct dpa
+  std::int64_t budget = 1000000;    // the most histories in all, the pilots included
+  std::int64_t pilot = 50;          // histories at every point first
+};
+
+// Builds the damage functions of `builders` (one per species of `inputs`
+// that has one; inputs[i].function is pointed at it) for the fold of
+// `spectrum`: the pilots, then rounds of Neyman top-ups until the folded
+// direct dpa has the relative error asked for or the budget is spent.
+// Returns the histories run.
+std::int64_t build_for_fold(std::vector<DamageFunctionBuilder*>& builders, const PkaSpectrum& spectrum,
+                            std::vector<FoldSpeciesInput>& inputs, const FoldRequest& fold,
+                            const BuildRequest& request, Console& console);
+
+}  // namespace orba
