@@ -317,8 +317,16 @@ void damage_function_work(const FoldLine& c, Console& console) {
   std::filesystem::create_directories(dir);
   const std::string base = damage_function_base(c.species, target_description(target->mat), t.Ed);
   write_damage_function(b.function(), dir, base);
-  console.line(" " + std::to_string(b.points()) + " points of " + std::to_string(c.histories) + " histories: " +
-               base + ".json and " + base + ".csv written");
+  std::string line = " ";
+  line += std::to_string(b.points());
+  line += " points of ";
+  line += std::to_string(c.histories);
+  line += " histories: ";
+  line += base;
+  line += ".json and ";
+  line += base;
+  line += ".csv written";
+  console.line(line);
 }
 
 }  // namespace

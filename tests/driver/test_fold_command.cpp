@@ -94,7 +94,9 @@ TEST(FoldCommand, TheSameFilesOnOneThreeAndEightThreads) {
     const std::string base = "df-Fe-";
     for (const auto& e : fs::directory_iterator(one.path())) {
       const std::string name = e.path().filename().string();
-      if (name.rfind(base, 0) == 0) EXPECT_EQ(one.read(name), other.read(name)) << name << " on " << threads;
+      if (name.rfind(base, 0) == 0) {
+        EXPECT_EQ(one.read(name), other.read(name)) << name << " on " << threads;
+      }
     }
   }
 }
