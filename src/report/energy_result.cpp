@@ -295,6 +295,62 @@ void check_finite(const EnergyResult& q) {
     check(l.lint, "vacancies (3) of the table of lower energies");
     check(l.fp, "Frenkel pairs (4) of the table of lower energies");
   }
+
+  // The tallies of results.json, which would otherwise be written as null
+  // (a missing value) in place of a number that went wrong.
+  const EnergyResult::Tallies& t = q.more;
+  if (!t.on) return;
+  const auto measured = [&](const EnergyResult::Measured& m, const std::string& what) {
+    check(m.value, what);
+    check(m.error_percent, "error of the " + what);
+  };
+  const auto spread = [&](const EnergyResult::Spread& m, const std::string& what) {
+    check(m.value, what);
+    check(m.error, "error of the " + what);
+  };
+  const auto each = [&](const std::vector<double>& v, const std::string& what) {
+    for (std::size_t i = 0; i < v.size(); ++i) check(v[i], what + " " + std::to_string(i + 1));
+  };
+  for (std::size_t k = 0; k < t.components.size(); ++k) {
+    const std::string c = " of component " + std::to_string(k + 1);
+    measured(t.components[k].fp, "Frenkel pairs" + c);
+    if (t.joint) measured(t.components[k].fp_corrected, "corrected Frenkel pairs" + c);
+    check(t.components[k].share, "share of the Frenkel pairs" + c);
+  }
+  for (std::size_t m = 0; m < t.displaced_by.size(); ++m) {
+    each(t.displaced_by[m], "displacements by mover " + std::to_string(m + 1) + " of component");
+  }
+  if (t.range_on) {
+    spread(t.projected, "mean projected range");
+    check(t.straggling, "range straggling");
+    if (t.moments_on) {
+      check(t.skewness, "range skewness");
+      check(t.kurtosis, "range kurtosis");
+    }
+    spread(t.lateral, "lateral spread of the range");
+    spread(t.radial, "radial spread of the range");
+    check(t.behind, "share of ions behind the entry plane");
+  }
+  each(t.edges, "edge of the fine profiles");
+  for (const auto& [p, name] : {std::pair{&t.vacancies, "vacancies"}, std::pair{&t.interstitials, "interstitials"},
+                                std::pair{&t.implanted, "implanted ions"}}) {
+    each(p->per_ion, std::string("fine profile of the ") + name + " in bin");
+    each(p->error, std::string("error of the fine profile of the ") + name + " in bin");
+    if (t.depth) {
+      spread(p->below, std::string(name) + " below the fine profile");
+      spread(p->beyond, std::string(name) + " beyond the fine profile");
+    }
+  }
+  measured(t.electronic, "energy lost to electrons");
+  measured(t.damage, "damage energy");
+  measured(t.displaced, "energy given to displaced atoms");
+  measured(t.nrt_of_damage, "NRT number of the damage energy");
+  each(t.spectrum_edges, "edge of the recoil spectrum");
+  for (std::size_t k = 0; k < t.spectrum.size(); ++k) {
+    each(t.spectrum[k], "recoil spectrum of component " + std::to_string(k + 1) + " in bin");
+  }
+  each(t.W, "weighted recoil share W in bin");
+  if (t.T_half_on) check(t.T_half, "median recoil energy T1/2");
 }
 
 }  // namespace orba

@@ -85,6 +85,33 @@ TEST_F(Report, ANumberThatIsNotFiniteIsNeverReported) {
        " The direct-counting depth profile in bin 105 at the initial energy 0.1 MeV is infinite"},
       {"a row of the lower energies", [](EnergyResult& q) { q.lower.front().lint = std::nan(""); },
        " The vacancies (3) of the table of lower energies at the initial energy 0.1 MeV is not a number"},
+      // The tallies of results.json, where a NaN would be written as null.
+      {"a component's count",
+       [](EnergyResult& q) {
+         q.more.on = true;
+         q.more.components.resize(2);
+         q.more.components[1].fp.error_percent = std::nan("");
+       },
+       " The error of the Frenkel pairs of component 2 at the initial energy 0.1 MeV is not a number"},
+      {"a fine profile bin",
+       [](EnergyResult& q) {
+         q.more.on = true;
+         q.more.edges = {0.0, 1e-6, 2e-6};
+         q.more.implanted.per_ion = {0.5, HUGE_VAL};
+       },
+       " The fine profile of the implanted ions in bin 2 at the initial energy 0.1 MeV is infinite"},
+      {"the range's kurtosis",
+       [](EnergyResult& q) {
+         q.more.on = q.more.range_on = q.more.moments_on = true;
+         q.more.kurtosis = std::nan("");
+       },
+       " The range kurtosis at the initial energy 0.1 MeV is not a number"},
+      {"the damage energy",
+       [](EnergyResult& q) {
+         q.more.on = true;
+         q.more.damage.value = -HUGE_VAL;
+       },
+       " The damage energy at the initial energy 0.1 MeV is infinite"},
   };
   for (const Case& c : cases) {
     EnergyResult q = good;
