@@ -238,6 +238,14 @@ std::string pack_start_up(const Setup& run) {
   return bytes;
 }
 
+std::string pack_tables(const Setup& run) {
+  std::string bytes;
+  MessageWriter w(bytes);
+  Packer p{w};
+  each_table(p, run.stop, run.scat);
+  return bytes;
+}
+
 void unpack_start_up(std::string_view bytes, Setup& run) {
   MessageReader r(bytes);
   Unpacker u{r};
