@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -40,10 +41,13 @@ Outcome orba(const TempFolder& dir, std::vector<std::string> args) {
   return {status, out.str(), err.str()};
 }
 
-void put_run(const TempFolder& dir, const char* input = k_three_energies) {
+void put_run(const TempFolder& dir, const char* input = k_three_energies,
+             const std::vector<std::string>& tables = {"examples/default/golden/2655_2655.0"}) {
   dir.write("input", input);
-  std::filesystem::copy_file(std::filesystem::path(ORBA_SOURCE_DIR) / "examples/default/golden/2655_2655.0",
-                             dir / "2655_2655.0");
+  for (const std::string& t : tables) {
+    const std::filesystem::path from = std::filesystem::path(ORBA_SOURCE_DIR) / t;
+    std::filesystem::copy_file(from, dir / from.filename().string());
+  }
 }
 
 // Runs the slices, each the arguments after "-j N --seed 5", in `dir`.
@@ -62,36 +66,79 @@ void expect_nothing_written(const TempFolder& dir, const std::string& shown) {
   for (const char* f : k_run_files) EXPECT_FALSE(dir.exists(f)) << shown << ": " << f << " was written";
 }
 
-TEST(Slices, MergedSlicesGiveTheFilesOfOneParallelRun) {
-  TempFolder whole;
-  put_run(whole);
-  const Outcome run = orba(whole, {"-j", "2", "--seed", "5", "input"});
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
+// The names of the files of a folder that a run wrote: all but the input,
+// the tables it was given, the part files and the lock.
+std::vector<std::string> written_files(const TempFolder& dir, const std::vector<std::string>& given) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    const std::string n = e.path().filename().string();
+    if (n == "input" || n == ".orba-lock" || e.path().extension() == ".part") continue;
+    if (std::find(given.begin(), given.end(), n) != given.end()) continue;
+    names.push_back(n);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
-  struct Case {
+TEST(Slices, MergedSlicesGiveTheFilesOfOneParallelRun) {
+  struct Input {
     const char* name;
+    const char* text;
+    std::vector<std::string> tables;
+    int NE;   // the entries of its energy list
+  };
+  const Input inputs[] = {
+      {"iron, three energies", k_three_energies, {"examples/default/golden/2655_2655.0"}, 3},
+      {"a compound (SiC), events on",
+       "0 0.1 0.05 1\n14 28.086\n3.21 2\n14 28.086 1 35\n6 12.011 1 20\n\n0.01 16\n-0.05 5\n",
+       {"examples/compound-sic/golden/1428_1428.0", "examples/compound-sic/golden/1428_612.0",
+        "examples/compound-sic/golden/612_1428.0", "examples/compound-sic/golden/612_612.0"},
+       2},
+      {"the joint mode (MD tables), events on",
+       "0 0.1 0.05 1\n26 55.845\n7.874 1 Stoller\n26 55.845 1 40\nmd.out\n0.1 10\n-1 3\n",
+       {"examples/md-iron/golden/2655_2655.0"},
+       2},
+  };
+  struct Case {
+    std::string name;
     std::vector<std::vector<std::string>> slices;
   };
-  const Case cases[] = {
-      {"three entry slices", {{"--entries", "1:1"}, {"--entries", "2:2"}, {"--entries", "3:3"}}},
-      // Uneven, the last beyond every entry's count, entry 3 absent from it.
-      {"four history slices",
-       {{"--histories", "1:2"}, {"--histories", "3:7"}, {"--histories", "8:8"}, {"--histories", "9:20"}}},
-      {"entries and histories crossed",
-       {{"--entries", "1:2", "--histories", "6:12"}, {"--entries", "3:3"}, {"--entries", "1:2", "--histories", "1:5"}}},
-  };
-  for (const Case& c : cases) {
-    TempFolder dir;
-    put_run(dir);
-    run_slices(dir, c.slices);
-    // A slice writes its part and no report.
-    expect_nothing_written(dir, c.name);
-    const Outcome merged = orba(dir, {"merge", "input", "."});
-    ASSERT_EQ(merged.status, 0) << c.name << "\n" << merged.out << merged.err;
-    EXPECT_EQ(merged.out, run.out) << c.name;
-    for (const char* f : k_run_files) {
-      ASSERT_TRUE(dir.exists(f)) << c.name << ": " << f;
-      EXPECT_TRUE(dir.read(f) == whole.read(f)) << c.name << ": " << f << " differs from the one run's";
+  for (const Input& input : inputs) {
+    const std::string rest = "2:" + std::to_string(input.NE);
+    std::vector<std::vector<std::string>> entries;
+    for (int IE = 1; IE <= input.NE; ++IE) entries.push_back({"--entries", std::to_string(IE) + ":" + std::to_string(IE)});
+    const Case cases[] = {
+        {"one slice per entry", entries},
+        // Uneven, the last beyond every entry's count.
+        {"four history slices",
+         {{"--histories", "1:2"}, {"--histories", "3:7"}, {"--histories", "8:8"}, {"--histories", "9:20"}}},
+        {"entries and histories crossed",
+         {{"--entries", "1:1", "--histories", "6:20"}, {"--entries", rest}, {"--entries", "1:1", "--histories", "1:5"}}},
+    };
+    std::vector<std::string> given;
+    for (const std::string& t : input.tables) given.push_back(std::filesystem::path(t).filename().string());
+    TempFolder whole;
+    put_run(whole, input.text, input.tables);
+    const Outcome run = orba(whole, {"-j", "2", "--seed", "5", "input"});
+    ASSERT_EQ(run.status, 0) << input.name << "\n" << run.out << run.err;
+    const std::vector<std::string> files = written_files(whole, given);
+    EXPECT_GE(files.size(), 6U) << input.name;
+    for (const Case& c : cases) {
+      const std::string shown = std::string(input.name) + ", " + c.name;
+      TempFolder dir;
+      put_run(dir, input.text, input.tables);
+      run_slices(dir, c.slices);
+      // A slice writes its part and no report (the SPAR tables aside).
+      for (const std::string& f : written_files(dir, given)) {
+        EXPECT_EQ(std::filesystem::path(f).extension(), ".sto") << shown;
+      }
+      const Outcome merged = orba(dir, {"merge", "input", "."});
+      ASSERT_EQ(merged.status, 0) << shown << "\n" << merged.out << merged.err;
+      EXPECT_EQ(merged.out, run.out) << shown;
+      EXPECT_EQ(written_files(dir, given), files) << shown;
+      for (const std::string& f : files) {
+        EXPECT_TRUE(dir.read(f) == whole.read(f)) << shown << ": " << f << " differs from the one run's";
+      }
     }
   }
 }
