@@ -21,6 +21,7 @@
 #include "driver/fold_command.h"
 #include "driver/input_forms.h"
 #include "driver/run_driver.h"
+#include "driver/slices.h"
 
 namespace orba {
 
@@ -55,9 +56,60 @@ CommandLine refuse(std::string reason) {
   return c;
 }
 
+// "I:J" with 1 <= I <= J, both at most 2^31 - 1.
+bool read_range(std::string_view text, int& first, int& last) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::uint64_t a = 0, b = 0;
+  if (!read_unsigned(text.substr(0, colon), a) || !read_unsigned(text.substr(colon + 1), b)) return false;
+  if (a < 1 || b < a || b > 2147483647U) return false;
+  first = static_cast<int>(a);
+  last = static_cast<int>(b);
+  return true;
+}
+
+// orba merge [-C DIR] [--tables DIR] [--wait] INPUT PARTS...
+CommandLine parse_merge(const std::vector<std::string>& args) {
+  CommandLine c;
+  c.action = CommandLine::Action::merge;
+  bool input_given = false, options_end = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (options_end || a.size() < 2 || a[0] != '-') {
+      if (!input_given) {
+        c.input = a;
+        input_given = true;
+      } else {
+        c.parts.push_back(a);
+      }
+      continue;
+    }
+    if (a == "--") {
+      options_end = true;
+    } else if (a == "--wait") {
+      c.wait = true;
+    } else if (a == "-C" || a == "--tables") {
+      if (i + 1 >= args.size()) return refuse("option " + a + " needs a value");
+      const std::string& v = args[++i];
+      if (v.empty()) return refuse("option " + a + " needs a folder, not an empty text");
+      (a == "-C" ? c.folder : c.tables) = v;
+    } else if (a.size() > 2 && a.compare(0, 2, "-C") == 0) {
+      c.folder = a.substr(2);
+    } else if (a.rfind("--tables=", 0) == 0 && a.size() > 9) {
+      c.tables = a.substr(9);
+    } else {
+      return refuse("merge: unknown option '" + a + "'");
+    }
+  }
+  if (!input_given) return refuse("merge needs the input file and the part files (or a folder of them)");
+  if (c.parts.empty()) return refuse("merge needs the part files (or a folder of them) after the input file");
+  return c;
+}
+
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "merge") return parse_merge(args);
   CommandLine c;
   bool threads_given = false, seed_given = false, input_given = false, options_end = false, bins_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -110,7 +162,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       name = a;
     }
     if (name != "-j" && name != "--threads" && name != "--seed" && name != "-C" && name != "--tables" &&
-        name != "--progress" && name != "--bins" && name != "--bin-nm" && name != "--depth-nm") {
+        name != "--progress" && name != "--bins" && name != "--bin-nm" && name != "--depth-nm" &&
+        name != "--entries" && name != "--histories") {
       return refuse("unknown option '" + a + "'");
     }
     if (!has_value) {
@@ -118,6 +171,15 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       value = args[++i];
     }
     std::uint64_t v = 0;
+    if (name == "--entries" || name == "--histories") {
+      const bool entries = name == "--entries";
+      if (!read_range(value, entries ? c.entries_first : c.histories_first,
+                      entries ? c.entries_last : c.histories_last)) {
+        return refuse(name + " '" + value + "': give the first and last " + (entries ? "energy entry" : "history") +
+                      " as I:J, with 1 <= I <= J");
+      }
+      continue;
+    }
     if (name == "--bins" || name == "--bin-nm" || name == "--depth-nm") {
       // The bins of the fine profiles in results.json.
       FineBinning& fine = c.tallies.fine;
@@ -172,6 +234,17 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     return refuse(std::string("--depth-nm ") + d + " over --bin-nm " + w + " makes more than " +
                   std::to_string(k_max_fine_bins) + " bins: the depth may hold at most that many bins of that width");
   }
+  if (c.slice() && !threads_given) {
+    return refuse("--entries and --histories cut a run of the parallel mode into slices: the classic mode's one "
+                  "stream cannot be cut, so give -j N too (-j 1 for one thread)");
+  }
+  if (c.slice() && (bins_given || fine.bin_nm > 0.0 || fine.depth_nm > 0.0)) {
+    return refuse("--bins, --bin-nm and --depth-nm cannot be given to a slice: the merge adds the slices' fine "
+                  "profiles in their default bins");
+  }
+  if (c.slice() && c.action != CommandLine::Action::run) {
+    return refuse("--entries and --histories run a slice: they print no input");
+  }
   if (seed_given && !threads_given) {
     return refuse("--seed chooses the streams of the parallel mode: give -j N too (-j 1 for one thread)");
   }
@@ -181,6 +254,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 std::string usage_text() {
   return "usage: orba [-C DIR] [-j N] [--seed S] [--tables DIR] [--wait] [--progress every|second]\n"
          "            [--bins N | --bin-nm W] [--depth-nm D] [input-file]\n"
+         "       orba [-C DIR] -j N [--seed S] [--entries I:J] [--histories A:B] [input-file]\n"
+         "       orba merge [-C DIR] [--tables DIR] [--wait] input-file PARTS...\n"
          "       orba [-C DIR] --print-input | --to-toml [input-file]\n"
          "       orba --help | --version\n"
          "Runs the input file (default \"input\") in the current directory, or in DIR.\n"
@@ -204,6 +279,15 @@ std::string usage_text() {
          "                     points reached (default 100; 1 to 1000000)\n"
          "  --bin-nm W         instead, bins W nm wide over the points reached\n"
          "  --depth-nm D       the fine profiles over the depths 0 to D nm only\n"
+         "  --entries I:J      a slice: only the entries I to J of the energy list (from 1,\n"
+         "                     after the entries below Ed are cut), in the parallel mode;\n"
+         "                     the slice writes orba-I-J-A-B.part in the run folder and\n"
+         "                     no report\n"
+         "  --histories A:B    a slice: only the histories A to B of each entry\n"
+         "  merge              checks that the part files (or the *.part files of a\n"
+         "                     folder) hold every history of the input once, with one\n"
+         "                     seed and one table set, and writes the files of one\n"
+         "                     parallel run of the whole input\n"
          "  --print-input      print the classic text that the input file is read as\n"
          "                     (a TOML input compiled), and run nothing\n"
          "  --to-toml          print the input file in the named form (TOML), and run\n"
@@ -285,6 +369,7 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     case CommandLine::Action::run:
     case CommandLine::Action::print_input:
     case CommandLine::Action::to_toml:
+    case CommandLine::Action::merge:
       break;
   }
   if (!c.folder.empty()) {
@@ -321,6 +406,13 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
   const bool every = c.progress == CommandLine::Progress::every ||
                      (c.progress == CommandLine::Progress::automatic && terminal);
   console.set_history_lines(every ? Console::HistoryLines::every : Console::HistoryLines::each_second);
+  if (c.action == CommandLine::Action::merge) {
+    return run_merge(c.input, c.parts, console, context.ws, context.cancel, c.wait);
+  }
+  if (c.slice()) {
+    const SliceRange range{c.entries_first, c.entries_last, c.histories_first, c.histories_last};
+    return run_slice(c.input, c.mode, range, console, context.ws, context.cancel, c.wait);
+  }
   return run_program(c.input, c.mode, console, context);
 }
 

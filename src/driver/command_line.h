@@ -16,7 +16,7 @@ extern const char* const ORBA_VERSION;
 
 // What the command line asks for.
 struct CommandLine {
-  enum class Action { run, help, version, refuse, print_input, to_toml };
+  enum class Action { run, help, version, refuse, print_input, to_toml, merge };
   Action action = Action::run;
   RunMode mode;
   std::string input;   // the input file as given ("" when none)
@@ -29,6 +29,12 @@ struct CommandLine {
   Progress progress = Progress::automatic;
   TallyOptions tallies;   // --bins, --bin-nm, --depth-nm: the fine profiles of results.json
   std::string reason;  // why a command line is refused
+  // --entries I:J and --histories A:B: a slice of the run (0: not given).
+  int entries_first = 0, entries_last = 0;
+  int histories_first = 0, histories_last = 0;
+  bool slice() const { return entries_first > 0 || histories_first > 0; }
+  // orba merge [-C DIR] [--tables DIR] [--wait] INPUT PARTS...: the part files.
+  std::vector<std::string> parts;
 };
 
 // Reads the arguments after the program name. -j N or --threads N selects
@@ -37,7 +43,9 @@ struct CommandLine {
 // tables shared by runs; --progress every|second how often the progress line
 // is written; -h/--help and --version; one positional argument, the input
 // file; "--" ends the options. --print-input and --to-toml print the input
-// file in another form instead of running it.
+// file in another form instead of running it. --entries I:J and
+// --histories A:B run a slice of the parallel mode into a part file; a first
+// argument "merge" merges part files (orba merge [-C DIR] INPUT PARTS...).
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
 // The usage text, line feeds included.

@@ -238,6 +238,31 @@ std::string pack_start_up(const Setup& run) {
   return bytes;
 }
 
+namespace {
+
+// Packs what a Packer packs, but for the one value at `skip`.
+struct PackerBut {
+  Packer& p;
+  const void* skip;
+  template <class T>
+  void operator()(const T& v) {
+    if (static_cast<const void*>(&v) != skip) p(v);
+  }
+};
+
+}  // namespace
+
+std::string pack_tables(const Setup& run) {
+  std::string bytes;
+  MessageWriter w(bytes);
+  Packer p{w};
+  // Where the pair tables were found is no part of them: a folder of its own
+  // (or a cache) holds the same tables.
+  PackerBut but{p, &run.scat.SLPATH};
+  each_table(but, run.stop, run.scat);
+  return bytes;
+}
+
 void unpack_start_up(std::string_view bytes, Setup& run) {
   MessageReader r(bytes);
   Unpacker u{r};

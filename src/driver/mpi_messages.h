@@ -56,6 +56,12 @@ std::string pack_start_up(const Setup& run);
 // Into a set-up that has not started; its mode and folder stay as they are.
 void unpack_start_up(std::string_view bytes, Setup& run);
 
+// The stopping and scattering tables alone, as pack_start_up packs them but
+// for the paths the pair tables were read from: what a run's numbers come
+// from beside its input, so that their checksum tells one table set from
+// another wherever the tables lie.
+std::string pack_tables(const Setup& run);
+
 // A stop as bytes: a fatal stop with its lines, prompt and wait; any other
 // exception by its reason. Unpacked, the same stop is raised again.
 void pack_failure(const std::exception_ptr& failure, MessageWriter& w);

@@ -72,9 +72,7 @@ EnergyResult simulate_energy(const Setup& setup, const EnergyRequest& request, R
   RunFiles& files = sinks.files();
   if (r.first == 1) {
     sinks.energy_start(setup, r);
-    ENERGY_SETUP(T0, setup.mat, setup.stop, res);
-    // The new tallies: their profiles' finest bins from the depth scale of the energy.
-    res.more.start(setup.tallies, T0, setup.mat, 20.0 * res.DZ);
+    start_energy_sums(setup, r, res);
   }
   HistoryOutput out{files.events, console, [&](int IH) { sinks.history(setup, r, IH); }};
   runner.run(setup, r, res, out, cancel);
@@ -86,6 +84,13 @@ EnergyResult simulate_energy(const Setup& setup, const EnergyRequest& request, R
   EnergyResult q = energy_result(T0, r.last, setup.opt, setup.mat, setup.stop, setup.scat, res);
   if (r.last >= r.total) sinks.energy(setup, q);
   return q;
+}
+
+void start_energy_sums(const Setup& setup, const EnergyRequest& resolved_request, RESULTS& res) {
+  const double T0 = resolved_request.E0;
+  ENERGY_SETUP(T0, setup.mat, setup.stop, res);
+  // The new tallies: their profiles' finest bins from the depth scale of the energy.
+  res.more.start(setup.tallies, T0, setup.mat, 20.0 * res.DZ);
 }
 
 void simulate_run(const Setup& setup, RESULTS& res, HistoryRunner& runner, RunSinks& sinks, Console& console,

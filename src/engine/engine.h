@@ -85,6 +85,13 @@ Setup prepare(const RunInput& input, const Workspace& ws, const RunMode& mode, R
 EnergyResult simulate_energy(const Setup& setup, const EnergyRequest& request, RESULTS& res, HistoryRunner& runner,
                              RunSinks& sinks, Console& console, const CancelToken* cancel = nullptr);
 
+// The bins and zeroed sums of an energy before its first history
+// (ENERGY_SETUP, and the bins of the new tallies from the energy's depth
+// scale), for the request with its defaults filled in (resolved): what
+// simulate_energy does when request.first is 1, for a front end that runs a
+// range of histories itself (a slice of a run).
+void start_energy_sums(const Setup& setup, const EnergyRequest& resolved_request, RESULTS& res);
+
 // The whole energy list, one energy after another, then sinks.end. A cancel
 // leaves by Cancelled, a stop by FatalStop; the caller tells the sinks
 // (sinks.stopped).

@@ -1,0 +1,439 @@
+#include "driver/slices.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "common/cancel.h"
+#include "common/checksum.h"
+#include "common/console.h"
+#include "common/cores.h"
+#include "common/fatal.h"
+#include "common/folder_lock.h"
+#include "common/input_text_file.h"
+#include "common/run.h"
+#include "common/text_file.h"
+#include "driver/mpi_messages.h"
+#include "driver/run_driver.h"
+#include "engine/engine.h"
+#include "engine/history_loop.h"
+#include "engine/history_runner.h"
+#include "engine/parallel_histories.h"
+#include "input/case_schema.h"
+#include "input/case_toml.h"
+#include "input/read_inp.h"
+
+namespace orba {
+namespace {
+
+constexpr char k_part_mark[] = "ORBA-PART\n";
+constexpr std::size_t k_part_mark_size = sizeof k_part_mark - 1;
+constexpr std::uint32_t k_part_layout = 1;
+// How far the threads of a slice run ahead of the packing, per thread.
+constexpr int k_slots_per_thread = 16;
+
+std::uint32_t cksum_of(std::string_view bytes) {
+  Cksum c;
+  c.add(bytes);
+  return c.value();
+}
+
+// The input file of a run folder as the console program reads it (a TOML
+// input compiled first), into the records of `setup`, without opening any
+// file but the input; `raw` gets the file's bytes.
+void read_input(const Workspace& ws, const std::string& name, Setup& setup, std::string& raw) {
+  std::string error;
+  bool absent = false;
+  if (!read_file_bytes(ws.path(name), raw, error, absent)) {
+    fatal_stop_at_once({" The input file \"" + name + "\" cannot be read: " + (absent ? "it does not exist" : error) +
+                        "."});
+  }
+  std::string text;
+  try {
+    text = classic_input_text(raw, name);
+  } catch (const CaseError& e) {
+    fatal_stop_at_once(case_error_lines(name, e));
+  }
+  RunInput in = parse_input(text, InputSource{name, ws.folder()});
+  setup.opt = in.opt;
+  setup.mat = in.mat;
+  setup.en = in.en;
+}
+
+// The run folder of `ws`, locked as a run locks it.
+std::unique_ptr<FolderLock> lock_folder(const Workspace& ws, Console& console, const CancelToken* cancel, bool wait) {
+  const std::filesystem::path folder =
+      std::filesystem::absolute(ws.folder().empty() ? "." : ws.folder()).lexically_normal();
+  return std::make_unique<FolderLock>(
+      folder, "the run folder", [&console](const std::string& line) { console.note(line); }, cancel,
+      wait ? "" : " Each run needs a folder of its own: give --wait to wait for that run to end.");
+}
+
+}  // namespace
+
+std::string part_file_name(int I, int J, int A, int B) {
+  return "orba-" + std::to_string(I) + "-" + std::to_string(J) + "-" + std::to_string(A) + "-" + std::to_string(B) +
+         ".part";
+}
+
+std::string pack_part(const PartFile& part) {
+  std::string bytes;
+  MessageWriter w(bytes);
+  w.put_bytes(k_part_mark, k_part_mark_size);
+  w.put(k_part_layout);
+  w.put(part.seed);
+  w.put(part.input_sum);
+  w.put(part.input_size);
+  w.put(part.tables_sum);
+  w.put(part.tables_size);
+  w.put(static_cast<std::int32_t>(part.NE));
+  for (int v : {part.asked.I, part.asked.J, part.asked.A, part.asked.B}) w.put(static_cast<std::int32_t>(v));
+  for (const PartEntry& e : part.entries) {
+    for (int v : {e.IE, e.NHIST, e.first, e.last}) w.put(static_cast<std::int32_t>(v));
+    for (const std::string& h : e.histories) {
+      w.put(static_cast<std::uint64_t>(h.size()));
+      w.put_bytes(h.data(), h.size());
+    }
+  }
+  w.put(cksum_of(bytes));
+  return bytes;
+}
+
+bool unpack_part(const std::string& bytes, PartFile& part, std::string& why) {
+  part = PartFile{};
+  if (bytes.size() < k_part_mark_size || bytes.compare(0, k_part_mark_size, k_part_mark) != 0) {
+    why = "it is not a part file of this program";
+    return false;
+  }
+  if (bytes.size() < k_part_mark_size + sizeof(std::uint32_t) * 2) {
+    why = "it is cut short";
+    return false;
+  }
+  const std::size_t body = bytes.size() - sizeof(std::uint32_t);
+  std::uint32_t stored = 0;
+  std::memcpy(&stored, bytes.data() + body, sizeof stored);
+  if (cksum_of(std::string_view(bytes).substr(0, body)) != stored) {
+    why = "its bytes do not match its checksum: it is cut short or was changed after it was written";
+    return false;
+  }
+  try {
+    MessageReader r(std::string_view(bytes).substr(k_part_mark_size, body - k_part_mark_size));
+    if (r.get<std::uint32_t>() != k_part_layout) {
+      why = "it has a layout this program does not read";
+      return false;
+    }
+    part.seed = r.get<std::uint64_t>();
+    part.input_sum = r.get<std::uint32_t>();
+    part.input_size = r.get<std::uint64_t>();
+    part.tables_sum = r.get<std::uint32_t>();
+    part.tables_size = r.get<std::uint64_t>();
+    part.NE = r.get<std::int32_t>();
+    part.asked.I = r.get<std::int32_t>();
+    part.asked.J = r.get<std::int32_t>();
+    part.asked.A = r.get<std::int32_t>();
+    part.asked.B = r.get<std::int32_t>();
+    if (part.asked.I < 1 || part.asked.J < part.asked.I || part.asked.J > part.NE) {
+      why = "its entries do not fit its energy list";
+      return false;
+    }
+    for (int IE = part.asked.I; IE <= part.asked.J; ++IE) {
+      PartEntry e;
+      e.IE = r.get<std::int32_t>();
+      e.NHIST = r.get<std::int32_t>();
+      e.first = r.get<std::int32_t>();
+      e.last = r.get<std::int32_t>();
+      if (e.IE != IE || e.first < 1 || e.last < e.first - 1 || (e.first <= e.last && e.last > e.NHIST)) {
+        why = "its entry " + std::to_string(IE) + " is not laid out as a part's entry is";
+        return false;
+      }
+      for (int IH = e.first; IH <= e.last; ++IH) {
+        const auto n = r.get<std::uint64_t>();
+        std::string h(n, '\0');
+        r.get_bytes(h.data(), n);
+        e.histories.push_back(std::move(h));
+      }
+      part.entries.push_back(std::move(e));
+    }
+    if (!r.at_end()) {
+      why = "it goes on after its last entry";
+      return false;
+    }
+  } catch (const std::exception&) {
+    why = "it ends before its last entry";
+    return false;
+  }
+  return true;
+}
+
+int run_slice(const std::string& argument, const RunMode& mode, const SliceRange& range, Console& console,
+              const Workspace& ws, const CancelToken* cancel, bool wait) {
+  return run_guarded(
+      console,
+      [&] {
+        const auto lock = lock_folder(ws, console, cancel, wait);
+        const std::string input_name = input_file_name(argument);
+        auto setup = std::make_unique<Setup>();
+        setup->mode = mode;
+        setup->ws = ws;
+        std::string raw;
+        read_input(ws, input_name, *setup, raw);
+        QuietSinks quiet;
+        prepare(*setup, quiet, console, cancel);
+
+        const int NE = setup->en.NE;
+        const int I = range.I > 0 ? range.I : 1;
+        const int J = range.J > 0 ? range.J : NE;
+        if (J > NE) {
+          fatal_stop_at_once({" --entries " + std::to_string(I) + ":" + std::to_string(J) + ": the input file \"" +
+                              input_name + "\" has " + std::to_string(NE) +
+                              " energy entries (those below Ed cut); nothing is written."});
+        }
+        PartFile part;
+        part.seed = mode.seed;
+        part.input_sum = cksum_of(raw);
+        part.input_size = raw.size();
+        const std::string tables = pack_tables(*setup);
+        part.tables_sum = cksum_of(tables);
+        part.tables_size = tables.size();
+        part.NE = NE;
+
+        auto res = std::make_unique<RESULTS>();
+        std::vector<RECSTORE> stores;
+        int most = 0, count_all = 0;
+        for (int IE = I; IE <= J; ++IE) {
+          const EnergyRequest r = resolved(EnergyRequest{IE}, *setup);
+          most = std::max(most, r.total);
+          PartEntry e;
+          e.IE = IE;
+          e.NHIST = r.total;
+          e.first = range.A > 0 ? range.A : 1;
+          e.last = std::min(range.B > 0 ? range.B : r.total, r.total);
+          if (e.first > e.last) e.last = e.first - 1;
+          const int count = e.last - e.first + 1;
+          if (count > 0) {
+            start_energy_sums(*setup, r, *res);
+            check_step_points(*setup);
+            const int threads = threads_for(mode.threads, count);
+            std::exception_ptr failure;
+            {
+              HistoryProducer producer(*setup, *res, stores, IE, primary_start(r, *setup), {}, e.first, count,
+                                       threads, k_slots_per_thread * threads, cancel);
+              producer.run([&](int IH, FinishedHistory& f) {
+                if (f.failure) {
+                  failure = f.failure;
+                  return false;
+                }
+                std::string bytes;
+                MessageWriter w(bytes);
+                pack_history(IH, f, w);
+                e.histories.push_back(std::move(bytes));
+                return true;
+              });
+            }
+            if (failure) std::rethrow_exception(failure);
+            check_cancel(cancel);
+            if (static_cast<int>(e.histories.size()) != count) {
+              throw std::runtime_error("the slice's threads ended before its histories of entry " +
+                                       std::to_string(IE) + " were all run");
+            }
+            count_all += count;
+          }
+          part.entries.push_back(std::move(e));
+        }
+        part.asked = SliceRange{I, J, range.A > 0 ? range.A : 1, range.B > 0 ? range.B : most};
+        const std::string name = part_file_name(part.asked.I, part.asked.J, part.asked.A, part.asked.B);
+        OutputTextFile out;
+        if (!out.open_staged(ws.path(name), name)) unwritable_file(name, out.open_error());
+        out.write(pack_part(part));
+        out.close();
+        console.line(" The slice is in " + name + ": entries " + std::to_string(I) + " to " + std::to_string(J) +
+                     ", histories " + std::to_string(part.asked.A) + " to " + std::to_string(part.asked.B) + ", " +
+                     std::to_string(count_all) + " histories in all");
+      },
+      [] {});
+}
+
+namespace {
+
+// The histories of the parts, entry by entry, added to the sums in history
+// order through the merge the threads of a run use.
+class PartsRunner final : public HistoryRunner {
+ public:
+  explicit PartsRunner(std::map<int, std::vector<const PartEntry*>> entries) : entries_(std::move(entries)) {}
+
+  void run(const Setup&, const EnergyRequest& request, RESULTS& res, HistoryOutput& out,
+           const CancelToken* cancel) override {
+    HistoryMerger merger(request, res, out, cancel);
+    FinishedHistory f;
+    bool going = true;
+    for (const PartEntry* e : entries_[request.IE]) {
+      for (int IH = e->first; going && IH <= e->last; ++IH) {
+        if (IH < request.first || IH > request.last) continue;
+        MessageReader r(e->histories[static_cast<std::size_t>(IH - e->first)]);
+        if (unpack_history(r, f) != IH || !r.at_end()) {
+          throw std::runtime_error("history " + std::to_string(IH) + " of entry " + std::to_string(request.IE) +
+                                   " of a part is not laid out as a history is");
+        }
+        going = merger.merge(IH, f);
+      }
+    }
+    merger.finish();
+    check_cancel(cancel);
+  }
+
+ private:
+  std::map<int, std::vector<const PartEntry*>> entries_;
+};
+
+std::string shown(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+[[noreturn]] void refuse_part(const std::string& path, const std::string& why) {
+  fatal_stop_at_once({" Part " + shown(path) + ": " + why + "; nothing is written."});
+}
+
+// The part files named: a folder stands for its *.part files, by name.
+std::vector<std::string> part_paths(const Workspace& ws, const std::vector<std::string>& named) {
+  std::vector<std::string> paths;
+  for (const std::string& n : named) {
+    const std::filesystem::path p = std::filesystem::path(n).is_absolute() ? std::filesystem::path(n)
+                                                                           : std::filesystem::path(ws.path(n));
+    std::error_code ec;
+    if (std::filesystem::is_directory(p, ec)) {
+      std::vector<std::string> in;
+      for (const auto& d : std::filesystem::directory_iterator(p, ec)) {
+        if (d.path().extension() == ".part" && d.is_regular_file()) in.push_back(d.path().string());
+      }
+      if (in.empty()) fatal_stop_at_once({" The folder " + n + " holds no part file (*.part); nothing is written."});
+      std::sort(in.begin(), in.end());
+      paths.insert(paths.end(), in.begin(), in.end());
+    } else {
+      paths.push_back(p.string());
+    }
+  }
+  return paths;
+}
+
+}  // namespace
+
+int run_merge(const std::string& argument, const std::vector<std::string>& parts_named, Console& console,
+              const Workspace& ws, const CancelToken* cancel, bool wait) {
+  std::unique_ptr<Run> run;
+  return run_guarded(
+      console,
+      [&] {
+        const auto lock = lock_folder(ws, console, cancel, wait);
+        const std::string input_name = input_file_name(argument);
+        const std::vector<std::string> paths = part_paths(ws, parts_named);
+        if (paths.empty()) fatal_stop_at_once({" No part file is named; nothing is written."});
+
+        // 1. Each part whole, and of one run with the first.
+        std::vector<PartFile> parts(paths.size());
+        for (std::size_t k = 0; k < paths.size(); ++k) {
+          std::error_code ec;
+          if (!std::filesystem::exists(paths[k], ec)) refuse_part(paths[k], "there is no such file");
+          std::ifstream in(paths[k], std::ios::binary);
+          if (!in) refuse_part(paths[k], "it cannot be read");
+          const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+          if (in.bad()) refuse_part(paths[k], "it cannot be read");
+          std::string why;
+          if (!unpack_part(bytes, parts[k], why)) refuse_part(paths[k], why);
+          const PartFile& a = parts[0];
+          const PartFile& b = parts[k];
+          if (b.input_sum != a.input_sum || b.input_size != a.input_size || b.NE != a.NE) {
+            refuse_part(paths[k], "it was made from another input than " + shown(paths[0]));
+          }
+          if (b.seed != a.seed) {
+            refuse_part(paths[k], "it was made with the seed " + std::to_string(b.seed) + ", " + shown(paths[0]) +
+                                      " with the seed " + std::to_string(a.seed));
+          }
+          if (b.tables_sum != a.tables_sum || b.tables_size != a.tables_size) {
+            refuse_part(paths[k], "it was made with other tables than " + shown(paths[0]));
+          }
+        }
+
+        // 2. The input and the tables of this folder are those of the parts.
+        RunMode mode;
+        mode.parallel = true;
+        mode.seed = parts[0].seed;
+        mode.threads = usable_cores();
+        {
+          auto setup = std::make_unique<Setup>();
+          setup->mode = mode;
+          setup->ws = ws;
+          std::string raw;
+          read_input(ws, input_name, *setup, raw);
+          if (cksum_of(raw) != parts[0].input_sum || raw.size() != parts[0].input_size) {
+            refuse_part(paths[0], "it was made from another input than \"" + input_name + "\"");
+          }
+          std::ostringstream quiet_text;
+          std::istringstream no_answer;
+          Console quiet_console(quiet_text, no_answer);
+          QuietSinks quiet;
+          prepare(*setup, quiet, quiet_console, cancel);
+          const std::string tables = pack_tables(*setup);
+          if (cksum_of(tables) != parts[0].tables_sum || tables.size() != parts[0].tables_size) {
+            refuse_part(paths[0], "it was made with other tables than those of this folder");
+          }
+          if (setup->en.NE != parts[0].NE) refuse_part(paths[0], "it was made from another energy list");
+
+          // 3. Every history of every entry in exactly one part.
+          for (int IE = 1; IE <= parts[0].NE; ++IE) {
+            const int NHIST = resolved(EnergyRequest{IE}, *setup).total;
+            std::vector<std::pair<const PartEntry*, std::size_t>> got;
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+              for (const PartEntry& e : parts[k].entries) {
+                if (e.IE != IE) continue;
+                if (e.NHIST != NHIST) refuse_part(paths[k], "its entry " + std::to_string(IE) + " has another count of histories");
+                if (e.first <= e.last) got.emplace_back(&e, k);
+              }
+            }
+            std::sort(got.begin(), got.end(), [](const auto& x, const auto& y) { return x.first->first < y.first->first; });
+            int next = 1;
+            std::size_t before = 0;
+            for (const auto& [e, k] : got) {
+              if (e->first > next) {
+                fatal_stop_at_once({" Entry " + std::to_string(IE) + ": histories " + std::to_string(next) + " to " +
+                                    std::to_string(e->first - 1) + " are in no part (a gap); nothing is written."});
+              }
+              if (e->first < next) {
+                fatal_stop_at_once({" Entry " + std::to_string(IE) + ": histories " + std::to_string(e->first) +
+                                    " to " + std::to_string(std::min(e->last, next - 1)) + " are in both " +
+                                    shown(paths[before]) + " and " + shown(paths[k]) +
+                                    " (an overlap); nothing is written."});
+              }
+              next = e->last + 1;
+              before = k;
+            }
+            if (next <= NHIST) {
+              fatal_stop_at_once({" Entry " + std::to_string(IE) + ": histories " + std::to_string(next) + " to " +
+                                  std::to_string(NHIST) + " are in no part (a gap); nothing is written."});
+            }
+          }
+        }
+
+        // 4. The run's files, from the parts' histories in history order.
+        std::map<int, std::vector<const PartEntry*>> entries;
+        for (const PartFile& p : parts) {
+          for (const PartEntry& e : p.entries) {
+            if (e.first <= e.last) entries[e.IE].push_back(&e);
+          }
+        }
+        for (auto& [IE, list] : entries) {
+          std::sort(list.begin(), list.end(), [](const PartEntry* x, const PartEntry* y) { return x->first < y->first; });
+        }
+        PartsRunner runner(std::move(entries));
+        run = std::make_unique<Run>(console, mode);
+        run->ws = ws;
+        RUN(input_name, *run, &runner, cancel);
+      },
+      [&] { run.reset(); });
+}
+
+}  // namespace orba

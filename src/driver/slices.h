@@ -1,0 +1,90 @@
+#pragma once
+// Slices of a run of the parallel mode and their merge. A slice runs the
+// histories A..B of the energy entries I..J of an input and writes what they
+// add, history by history, into one part file; the merge adds the histories
+// of the parts to the sums in history order, as the threads of one run do,
+// and writes the files of that one run.
+//
+// The part file orba-I-J-A-B.part (binary, the numbers as their bytes in
+// memory, as the MPI ranks exchange them):
+//   "ORBA-PART\n"                    10 bytes
+//   u32  layout version (1)
+//   u64  seed of the streams
+//   u32  checksum of the input file's bytes, u64 their count
+//   u32  checksum of the packed stopping and scattering tables, u64 their count
+//   i32  NE, the entries of the energy list
+//   i32  I, J, A, B                  the slice as asked
+//   then for each entry IE = I..J:
+//     i32 IE, i32 NHIST(IE), i32 first, i32 last  (first > last: none)
+//     for each history IH = first..last, in order:
+//       u64 n, then n bytes: the history as pack_history writes it (its
+//       tallies, depth profiles and sums, whose square-sum terms follow
+//       from them, its events records and console notes, its failure)
+//   u32  checksum of every byte before it
+// The checksums are those of common/checksum.h.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/workspace.h"
+
+namespace orba {
+
+class CancelToken;
+class Console;
+struct RunMode;
+
+// A slice: entries I..J (0: 1..NE), histories A..B of each (0: all).
+struct SliceRange {
+  int I = 0, J = 0;
+  int A = 0, B = 0;
+};
+
+// The name of the part file of a slice as asked: "orba-I-J-A-B.part".
+std::string part_file_name(int I, int J, int A, int B);
+
+// One entry of a part: its histories first..last and their packed bytes.
+struct PartEntry {
+  int IE = 0;
+  int NHIST = 0;
+  int first = 1;
+  int last = 0;
+  std::vector<std::string> histories;  // pack_history of first..last
+};
+
+// What a part file holds.
+struct PartFile {
+  std::uint64_t seed = 0;
+  std::uint32_t input_sum = 0;
+  std::uint64_t input_size = 0;
+  std::uint32_t tables_sum = 0;
+  std::uint64_t tables_size = 0;
+  int NE = 0;
+  SliceRange asked;
+  std::vector<PartEntry> entries;
+};
+
+// The bytes of a part file, final checksum included.
+std::string pack_part(const PartFile& part);
+// A part file's bytes read back; false, with the reason in `why`, when they
+// are not a whole part file of this layout (cut short, edited, another file).
+bool unpack_part(const std::string& bytes, PartFile& part, std::string& why);
+
+// The slice `range` of the input file named by `argument` in the folder of
+// `ws`, in the parallel mode `mode`: the set-up as a run makes it (the tables
+// built or reused), the histories, and the part file in the run folder,
+// written under a temporary name and renamed. Writes no report and no log.
+// Returns the exit status as run_program does.
+int run_slice(const std::string& argument, const RunMode& mode, const SliceRange& range, Console& console,
+              const Workspace& ws, const CancelToken* cancel, bool wait);
+
+// The merge of the part files `parts` (a folder stands for every *.part
+// file in it) of the input file `argument` in the folder of `ws`: the parts
+// are checked (one input, one table set, one seed, every history of every
+// entry exactly once) before anything is written, and then the run's files
+// are written as one parallel run of the whole input writes them. Returns
+// the exit status as run_program does.
+int run_merge(const std::string& argument, const std::vector<std::string>& parts, Console& console,
+              const Workspace& ws, const CancelToken* cancel, bool wait);
+
+}  // namespace orba
