@@ -243,7 +243,7 @@ TEST(Slices, PartsThatAreNotOneWholeRunAreRefusedAndNothingIsWritten) {
   for (const Case& c : cases) {
     TempFolder dir;
     put_run(dir);
-    for (const std::string p : {p1, p2, std::string("orba-3-3-1-7.part")}) dir.write(p, good.read(p));
+    for (const std::string& p : {p1, p2, std::string("orba-3-3-1-7.part")}) dir.write(p, good.read(p));
     c.change(dir);
     const Outcome o = orba(dir, {"merge", "input", "."});
     EXPECT_EQ(o.status, 1) << c.name;
