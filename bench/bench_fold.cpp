@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "spectrum/fold.h"
+#include "pka/fold.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "input/arc_dpa.h"
 #include "input/case_toml.h"
 #include "input/read_inp.h"
-#include "spectrum/fold_files.h"
+#include "pka/fold_files.h"
 
 namespace orba {
 

@@ -15,7 +15,7 @@
 #include "common/run.h"
 #include "engine/engine.h"
 #include "input/read_inp.h"
-#include "spectrum/fold.h"
+#include "pka/fold.h"
 
 namespace orba {
 

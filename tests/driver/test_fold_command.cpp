@@ -11,7 +11,7 @@
 #include "driver/command_line.h"
 #include "engine/damage_function_builder.h"
 #include "input/read_inp.h"
-#include "spectrum/fold_files.h"
+#include "pka/fold_files.h"
 #include "support/temp_folder.h"
 
 namespace orba {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "spectrum/fold.h"
+#include "pka/fold.h"
 #include "support/fatal_stop.h"
 
 namespace orba {

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "spectrum/fold_files.h"
+#include "pka/fold_files.h"
 #include "support/fatal_stop.h"
 #include "support/temp_folder.h"
 

@@ -1,4 +1,4 @@
-#include "spectrum/nrt_convention.h"
+#include "pka/nrt_convention.h"
 
 #include <algorithm>
 #include <cmath>

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "spectrum/nrt_convention.h"
-#include "spectrum/pka_spectrum.h"
+#include "pka/nrt_convention.h"
+#include "pka/pka_rates.h"
 
 namespace orba {
 

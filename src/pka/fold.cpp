@@ -1,4 +1,4 @@
-#include "spectrum/fold.h"
+#include "pka/fold.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // when complete, since later folds reuse it.
 #include <string>
 
-#include "spectrum/fold.h"
+#include "pka/fold.h"
 
 namespace orba {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "spectrum/pka_spectrum.h"
+#include "pka/pka_rates.h"
 #include "support/fatal_stop.h"
 
 namespace orba {

@@ -1,4 +1,4 @@
-#include "spectrum/fold_files.h"
+#include "pka/fold_files.h"
 
 #include <charconv>
 #include <cinttypes>

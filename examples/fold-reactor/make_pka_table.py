@@ -10,7 +10,7 @@ Fe-56 to the neutron. The PKA rate per atom per second in a recoil bin is
 
     R = flux * sigma * int chi(E) * (overlap of the bin with [0, gamma E]) / (gamma E) dE.
 
-Usage: make_spectrum.py [OUT]   (default pka.txt beside this script)
+Usage: make_pka_table.py [OUT]   (default pka.txt beside this script)
 """
 import math
 import os
@@ -51,7 +51,7 @@ def main():
             rates[b] += p * (min(c, top) - a)
     with open(out, "w") as f:
         f.write("# A reactor-like PKA spectrum of iron: Watt fission neutrons, 1e14 n/cm2/s,\n")
-        f.write("# isotropic elastic scattering with 3 barn (examples/fold-reactor/make_spectrum.py)\n")
+        f.write("# isotropic elastic scattering with 3 barn (examples/fold-reactor/make_pka_table.py)\n")
         f.write("# species Fe\n# role lattice\n# units per-atom-per-s\n")
         for b in range(bins):
             f.write("%.6E %.6E %.6E\n" % (edges[b], edges[b + 1], rates[b]))

@@ -1,4 +1,4 @@
-#include "spectrum/pka_spectrum.h"
+#include "pka/pka_rates.h"
 
 #include <algorithm>
 #include <cctype>
