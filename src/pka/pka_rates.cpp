@@ -274,7 +274,7 @@ PkaSpectrum read_neutral_table(std::string_view text, const std::string& file) {
   PkaSpectrum out;
   const auto lines = split_lines(text);
   std::size_t n = 0;
-  bool have = false, role_given = false;
+  bool have = false;
   SpectrumSpecies sp;
   std::size_t units_line = 0;
   for (std::string_view line : lines) {
@@ -292,12 +292,10 @@ PkaSpectrum read_neutral_table(std::string_view text, const std::string& file) {
         const std::string_view name = key == "species" ? value : trim(t.substr(1));
         sp = new_species(name, where(file, n), file + ", line " + std::to_string(n));
         have = true;
-        role_given = false;
       } else if (key == "role") {
         if (!have) refuse(where(file, n), "a role before the species: \"# species NAME\" comes first");
         if (!parse_role(value, sp.role))
           refuse(where(file, n), "role \"" + std::string(value) + "\": allowed are lattice, emitted and ion");
-        role_given = true;
       } else if (key == "units") {
         SpectrumUnits u{};
         if (!parse_units(value, u))
@@ -324,7 +322,6 @@ PkaSpectrum read_neutral_table(std::string_view text, const std::string& file) {
     for (std::size_t i = 0; ok && i < w.size(); ++i) ok = parse_real(w[i], v[i]);
     if (!ok) refuse(where(file, n), quoted(t) + ": a row is T_lo T_hi value [error], MeV");
     add_bin(sp, v[0], v[1], v[2], v[3], where(file, n));
-    (void)role_given;
   }
   if (have) keep_species(out, std::move(sp));
   if (out.units == SpectrumUnits::unknown)
