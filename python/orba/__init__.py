@@ -75,7 +75,19 @@ def _stop_label(lines):
     return label, number
 
 
-class InputError(ValueError):
+class _Stop:
+    """What a stop of the program carries: its message lines, the label and
+    number that tell it apart, the run folder."""
+
+    def __init__(self, lines, folder=None):
+        self.lines = list(lines)
+        self.message = "\n".join(self.lines)
+        self.label, self.number = _stop_label(self.lines)
+        self.folder = folder
+        super().__init__(self.message)
+
+
+class InputError(_Stop, ValueError):
     """The input reader refused the input. `lines` are the lines of its
     message as the console program prints them (without the prompt), str()
     of the error is those lines joined; `label` names the stop (the tag of a
@@ -88,27 +100,13 @@ class InputError(ValueError):
     path = None
     problem = None
 
-    def __init__(self, lines, folder=None):
-        self.lines = list(lines)
-        self.message = "\n".join(self.lines)
-        self.label, self.number = _stop_label(self.lines)
-        self.folder = folder
-        super().__init__(self.message)
 
-
-class RunError(RuntimeError):
+class RunError(_Stop, RuntimeError):
     """A run stopped after its input was read: a fatal stop of the set-up or
     of the histories (a table, a stopping file, a file that cannot be
     written), or an unexpected error. `lines`, `message`, `label` and
     `number` as in InputError; `folder` is the run folder (None when it was a
     temporary folder, removed), whose results.json says how the run stopped."""
-
-    def __init__(self, lines, folder=None):
-        self.lines = list(lines)
-        self.message = "\n".join(self.lines)
-        self.label, self.number = _stop_label(self.lines)
-        self.folder = folder
-        super().__init__(self.message)
 
 
 # --- the input -----------------------------------------------------------------
