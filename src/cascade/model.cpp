@@ -177,14 +177,12 @@ bool collide_at_step_start(MOVER& m, HistoryContext& h, int je, const StepPoint&
   if (hand_over_mover<Joint>(h, m)) return true;
   double p2 = 0.0;
   Vec3 p2v;
-  [[maybe_unused]] const double before = m.E;
   COLLIDE(mat, k, T, m, h.rand, p2, p2v);
   HistoryTally* x = h.more;
   if (x != nullptr) {
     // A displacement: the struck component by the mover (the history's end
-    // sums them over the movers), the energy given, and what the mover lost.
+    // sums them over the movers), the energy given.
     x->by[m.KT][k] += 1;
-    x->collisions += before - m.E;
     x->to_displaced += T;
     if (m.KT == 1) x->pkas.push_back({T, tdam_last, k});
   }
@@ -296,8 +294,8 @@ template <bool Joint, bool More>
 }
 
 // A branch: its steps, and with the new tallies its losses: to electrons,
-// and from its start to its end (the history's end takes its collisions'
-// losses away, which leaves the continuous ones).
+// and from its start to its end (the history's end takes away what its
+// collisions gave, which leaves the continuous losses).
 template <bool Joint, bool More>
 void follow(MOVER& m, HistoryContext& h) {
   BranchLosses losses;

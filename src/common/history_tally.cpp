@@ -24,7 +24,7 @@ HistoryTally::HistoryTally() {
 }
 
 void HistoryTally::clear() {
-  electronic = lost = collisions = subthreshold = residual = to_displaced = 0.0;
+  electronic = lost = subthreshold = residual = to_displaced = 0.0;
   ion_stopped = false;
   ion_stop = {};
   const std::size_t n = static_cast<std::size_t>(ncomp) + 1;
@@ -36,7 +36,9 @@ void HistoryTally::clear() {
 }
 
 void HistoryTally::finish(bool joint) {
-  subthreshold = (lost - collisions) - electronic;
+  // What the branches lost is the energy given in the displacing collisions
+  // and the continuous losses, to electrons and below Ed.
+  subthreshold = (lost - to_displaced) - electronic;
   for (int k = 1; k <= ncomp; ++k) {
     long long n = 0;
     for (int s = 1; s <= ncomp + 1; ++s) n += by[static_cast<std::size_t>(s)][static_cast<std::size_t>(k)];
@@ -115,8 +117,7 @@ namespace {
 // (NaN too) it is kept in range, where it lands outside them all.
 inline long long floor_cell(double x) {
   constexpr double limit = 1e18;
-  if (!(x > -limit)) return static_cast<long long>(-limit);
-  if (!(x < limit)) return static_cast<long long>(limit);
+  if (!(std::fabs(x) < limit)) [[unlikely]] return static_cast<long long>(x > 0.0 ? limit : -limit);
   // Truncation toward zero, one less below it; beyond 2^53 x is a whole
   // number and c equals it.
   const long long c = static_cast<long long>(x);
@@ -376,12 +377,8 @@ void TallySums::start(const TallyOptions& o, double T0, const MATERIAL& mat, dou
 }
 
 int TallySums::spectrum_bin(double T) const {
-  const int nb = static_cast<int>(edges.size()) - 1;
-  int i = static_cast<int>(std::floor(10.0 * std::log10(T / edges[0])));
-  i = std::clamp(i, 0, nb - 1);
-  while (i > 0 && T < edges[static_cast<std::size_t>(i)]) --i;
-  while (i < nb - 1 && T >= edges[static_cast<std::size_t>(i) + 1]) ++i;
-  return i;
+  // The last bin whose lower edge is at or below T (the first, below them all).
+  return static_cast<int>(std::upper_bound(edges.begin() + 1, edges.end() - 1, T) - (edges.begin() + 1));
 }
 
 void TallySums::add(const HistoryTally& h) {

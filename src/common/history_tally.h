@@ -54,7 +54,6 @@ struct HistoryTally {
 
   double electronic = 0.0;     // energy lost to electrons by every moving atom, MeV
   double lost = 0.0;           // by every branch from its start to its end, MeV
-  double collisions = 0.0;     // of it, in the displacing collisions, MeV
   double subthreshold = 0.0;   // lost in nuclear collisions below Ed along the steps (made by finish), MeV
   double residual = 0.0;       // left to atoms when they stop or are handed over, MeV
   double to_displaced = 0.0;   // given to displaced atoms, MeV
