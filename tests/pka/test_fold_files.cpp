@@ -59,16 +59,25 @@ TEST(DamageFunctionFile, ReadsBackTheSameDoublesAndWritesTheCsv) {
   EXPECT_EQ(files, 2);
 }
 
-TEST(DamageFunctionFile, FitsOnlyItsSpeciesTargetAndEd) {
+TEST(DamageFunctionFile, FitsOnlyItsSpeciesTargetEdModelAndMode) {
   const DamageFunction f = small_function();
+  const DamageFunctionKey own{"Fe56", 26, f.target, 40e-6, "cascade", "parallel"};
   std::string why;
-  EXPECT_TRUE(damage_function_fits(f, "Fe56", 26, f.target, 40e-6, why));
-  EXPECT_FALSE(damage_function_fits(f, "Cr52", 24, f.target, 40e-6, why));
-  EXPECT_NE(why.find("Cr52"), std::string::npos);
-  EXPECT_FALSE(damage_function_fits(f, "Fe56", 26, "W 74", 40e-6, why));
-  EXPECT_NE(why.find("target"), std::string::npos);
-  EXPECT_FALSE(damage_function_fits(f, "Fe56", 26, f.target, 25e-6, why));
-  EXPECT_NE(why.find("Ed = 40 eV"), std::string::npos) << why;
+  EXPECT_TRUE(damage_function_fits(f, own, why));
+  struct Case {
+    DamageFunctionKey key;
+    const char* said;
+  } cases[] = {
+      {{"Cr52", 24, f.target, 40e-6, "cascade", "parallel"}, "it is of Fe56, not of Cr52"},
+      {{"Fe56", 26, "W 74", 40e-6, "cascade", "parallel"}, "not of \"W 74\""},
+      {{"Fe56", 26, f.target, 25e-6, "cascade", "parallel"}, "it is of Ed = 40 eV, not of 25 eV"},
+      {{"Fe56", 26, f.target, 40e-6, "cascade; stopping SRIM", "parallel"}, "not of \"cascade; stopping SRIM\""},
+      {{"Fe56", 26, f.target, 40e-6, "cascade", "classic"}, "of the parallel mode, not of the classic mode"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(damage_function_fits(f, c.key, why)) << c.said;
+    EXPECT_NE(why.find(c.said), std::string::npos) << why;
+  }
 }
 
 TEST(DamageFunctionFile, RefusesFilesThatAreNotOne) {
