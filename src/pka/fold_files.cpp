@@ -232,8 +232,12 @@ bool damage_function_fits(const DamageFunction& f, const DamageFunctionKey& key,
     why = "it is of the target \"" + f.target + "\", not of \"" + target + "\"";
     return false;
   }
-  if (std::abs(f.Ed - Ed) > 1e-9 * Ed) {
-    why = "it is of Ed = " + num(f.Ed * 1e6) + " eV, not of " + num(Ed * 1e6) + " eV";
+  // Ed is read in single precision: 7 digits tell two apart.
+  if (std::abs(f.Ed - Ed) > 1e-7 * Ed) {
+    char a[32], b[32];
+    std::snprintf(a, sizeof a, "%.7g", f.Ed * 1e6);
+    std::snprintf(b, sizeof b, "%.7g", Ed * 1e6);
+    why = std::string("it is of Ed = ") + a + " eV, not of " + b + " eV";
     return false;
   }
   if (f.model != key.model) {

@@ -2,6 +2,7 @@
 // CSV, the check that it fits a fold, and fold.json under its names.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "pka/fold_files.h"
@@ -57,6 +58,70 @@ TEST(DamageFunctionFile, ReadsBackTheSameDoublesAndWritesTheCsv) {
   int files = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
   EXPECT_EQ(files, 2);
+}
+
+// A function with the sums of its points and two components (counts of
+// integers, as the histories give them).
+DamageFunction function_with_sums() {
+  DamageFunction f = small_function();
+  f.histories = {0, 4, 5};
+  f.sum = {0.0, 6.0, 20.0};
+  f.square_sum = {0.0, 14.0, 90.0};
+  for (std::size_t k = 0; k < 3; ++k) mean_and_error(f.histories[k], f.sum[k], f.square_sum[k], f.N[k], f.sigma[k]);
+  for (const char* symbol : {"Fe", "Cr"}) {
+    DamageComponent c;
+    c.symbol = symbol;
+    c.Z = symbol[0] == 'F' ? 26 : 24;
+    c.A_amu = symbol[0] == 'F' ? 55.845 : 51.996;
+    c.sum = symbol[0] == 'F' ? std::vector<double>{0.0, 4.0, 15.0} : std::vector<double>{0.0, 2.0, 5.0};
+    c.square_sum = symbol[0] == 'F' ? std::vector<double>{0.0, 6.0, 55.0} : std::vector<double>{0.0, 2.0, 7.0};
+    c.N.resize(3);
+    c.sigma.resize(3);
+    for (std::size_t k = 0; k < 3; ++k) mean_and_error(f.histories[k], c.sum[k], c.square_sum[k], c.N[k], c.sigma[k]);
+    f.components.push_back(c);
+  }
+  return f;
+}
+
+TEST(DamageFunctionFile, KeepsItsSumsAndComponentsAndAppendsTheirColumns) {
+  TempFolder dir;
+  const DamageFunction f = function_with_sums();
+  EXPECT_DOUBLE_EQ(f.N[1], 1.5);
+  EXPECT_DOUBLE_EQ(f.sigma[1], std::sqrt((14.0 / 4 - 2.25) / 4));
+  write_damage_function(f, dir.path().string(), "df");
+  const DamageFunction g = read_damage_function((dir / "df.json").string(), "df.json");
+  EXPECT_EQ(g.sum, f.sum);
+  EXPECT_EQ(g.square_sum, f.square_sum);
+  ASSERT_EQ(g.components.size(), 2U);
+  for (std::size_t c = 0; c < 2; ++c) {
+    EXPECT_EQ(g.components[c].symbol, f.components[c].symbol);
+    EXPECT_EQ(g.components[c].Z, f.components[c].Z);
+    EXPECT_EQ(g.components[c].N, f.components[c].N);
+    EXPECT_EQ(g.components[c].sigma, f.components[c].sigma);
+    EXPECT_EQ(g.components[c].square_sum, f.components[c].square_sum);
+  }
+  // The CSV keeps its first six columns and appends the components'.
+  const std::string csv = dir.read("df.csv");
+  EXPECT_EQ(csv.substr(0, csv.find('\n')), "T_MeV,N_FP,error,NRT,arc,Tdam,N_FP_Fe,error_Fe,N_FP_Cr,error_Cr");
+  EXPECT_NE(csv.find("\n1e-04,1.5,0.5590169943749475,1,1,0.09,1,0.3535533905932738,0.5,0.25\n"), std::string::npos) << csv;
+  // A mean or an error that is not that of the sums is refused.
+  DamageFunction bad = f;
+  bad.components[1].N[2] = 1.2;
+  write_damage_function(bad, dir.path().string(), "bad");
+  const FatalStop stop = stop_of([&] { read_damage_function((dir / "bad.json").string(), "bad.json"); });
+  ASSERT_EQ(stop.lines.size(), 2U);
+  EXPECT_NE(stop.lines[1].find("component Cr, point 3: N_FP 1.2 and error"), std::string::npos) << stop.lines[1];
+  // A file of version 1 (no sums, no components) is read.
+  auto doc = nlohmann::json::parse(dir.read("df.json"));
+  doc["version"] = 1;
+  doc.erase("N_FP_sum");
+  doc.erase("N_FP_square_sum");
+  doc.erase("components");
+  dir.write("v1.json", doc.dump());
+  const DamageFunction v1 = read_damage_function((dir / "v1.json").string(), "v1.json");
+  EXPECT_EQ(v1.N, f.N);
+  EXPECT_TRUE(v1.sum.empty());
+  EXPECT_TRUE(v1.components.empty());
 }
 
 TEST(DamageFunctionFile, FitsOnlyItsSpeciesTargetEdModelAndMode) {
