@@ -177,10 +177,13 @@ void DamageFunctionBuilder::top_up(std::size_t k, std::int64_t n) {
   function_.sum[k] += count;
   function_.square_sum[k] += res.SQNFP[NBIN];
   mean_and_error(n, function_.sum[k], function_.square_sum[k], function_.N[k], function_.sigma[k]);
+  // By struck component: the displacements, or in the joint modes the
+  // corrected count, whose components add up to (4) there.
+  const bool joint = setup_->opt.JOINT_MODE;
   for (std::size_t c = 0; c < function_.components.size(); ++c) {
     DamageComponent& dc = function_.components[c];
-    dc.sum[k] += res.more.fp[c + 1];
-    dc.square_sum[k] += res.more.fp_sq[c + 1];
+    dc.sum[k] += joint ? res.more.fpc[c + 1] : res.more.fp[c + 1];
+    dc.square_sum[k] += joint ? res.more.fpc_sq[c + 1] : res.more.fp_sq[c + 1];
     mean_and_error(n, dc.sum[k], dc.square_sum[k], dc.N[k], dc.sigma[k]);
   }
   // The formulas' numbers at the point do not depend on the histories.
