@@ -267,6 +267,47 @@ TEST(FoldCommand, DamageFunctionsOfAnotherModelOrEdAreRefusedOrLeftAlone) {
   EXPECT_NE(r.out.find("damage function of Fe given: given.json"), std::string::npos) << r.out;
 }
 
+// In silicon carbide (the tables of examples/compound-sic): the Frenkel
+// pairs by struck component add up to the count at every point, and the
+// fold splits the direct count into the Si and C sublattices.
+TEST(FoldCommand, ACompoundsDirectCountBySublattice) {
+  TempFolder f;
+  const fs::path sic = fs::path(ORBA_SOURCE_DIR) / "examples/compound-sic";
+  fs::copy_file(sic / "input", f / "input");
+  for (const char* name : {"1428_1428.0", "1428_612.0", "612_1428.0", "612_612.0", "14028.sto", "6012.sto"})
+    fs::copy_file(sic / "golden" / name, f / name);
+  f.write("pka.txt", "# species Z=14 A=28.086\n# role lattice\n# units per-atom-per-s\n0 1e-4 3e-9 1e-10\n"
+                     "1e-4 1e-3 2e-9 2e-10\n");
+  const Result r = orba({"fold", "pka.txt", "--target", "input", "-C", f.path().string(), "-j", "2", "--error",
+                         "0.1", "--pilot", "10"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string json;
+  for (const auto& e : fs::directory_iterator(f.path()))
+    if (e.path().extension() == ".json" && e.path().filename().string().rfind("df-", 0) == 0) json = e.path().string();
+  const DamageFunction g = read_damage_function(json, "df");
+  ASSERT_EQ(g.components.size(), 2U);
+  EXPECT_EQ(g.components[0].symbol, "Si");
+  EXPECT_EQ(g.components[1].symbol, "C");
+  double C = 0.0;
+  for (std::size_t k = 0; k < g.T.size(); ++k) {
+    EXPECT_EQ(g.components[0].sum[k] + g.components[1].sum[k], g.sum[k]) << k;
+    C += g.components[1].sum[k];
+  }
+  EXPECT_GT(C, 0.0);
+  const auto doc = nlohmann::json::parse(f.read("fold.json"));
+  const auto& comps = doc["species"][0]["components"];
+  ASSERT_EQ(comps.size(), 2U);
+  const double direct = doc["species"][0]["dpa"]["direct"]["value"].get<double>();
+  EXPECT_NEAR((comps[0]["direct"]["value"].get<double>() + comps[1]["direct"]["value"].get<double>()) / direct, 1.0,
+              1e-12);
+  EXPECT_GT(comps[1]["direct"]["statistical_spectrum"].get<double>(), 0.0);
+  const std::string txt = f.read("fold.txt");
+  EXPECT_NE(txt.find("     on Si "), std::string::npos) << txt;
+  EXPECT_NE(txt.find("     on C "), std::string::npos) << txt;
+  const std::string csv = f.read(fs::path(json).replace_extension(".csv").filename().string());
+  EXPECT_EQ(csv.substr(0, csv.find('\n')), "T_MeV,N_FP,error,NRT,arc,Tdam,N_FP_Si,error_Si,N_FP_C,error_C");
+}
+
 TEST(DamageFunctionCommand, WritesTheJsonAndTheCsvOfTheGrid) {
   TempFolder f;
   fill(f);
