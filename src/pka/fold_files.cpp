@@ -130,7 +130,12 @@ void write_damage_function(const DamageFunction& f, const std::string& dir, cons
   for (std::size_t k = 0; k < f.T.size(); ++k) {
     csv += num(f.T[k]) + "," + num(f.N[k]) + "," + num(f.sigma[k]) + "," + num(f.nrt[k]) + "," + num(f.arc[k]) +
            "," + num(f.tdam[k]);
-    for (const DamageComponent& c : f.components) csv += "," + num(c.N[k]) + "," + num(c.sigma[k]);
+    for (const DamageComponent& c : f.components) {
+      csv += ',';
+      csv += num(c.N[k]);
+      csv += ',';
+      csv += num(c.sigma[k]);
+    }
     csv += "\n";
   }
   write_text(dir, base + ".csv", csv, true);
