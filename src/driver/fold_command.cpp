@@ -396,14 +396,34 @@ void damage_function_work(const FoldLine& c, Console& console) {
                         " not a species: an element symbol with an optional mass number (Fe56, He4, Fe) or Z=26 A=55.93"});
   double to = c.to;
   for (double T : c.points) to = std::max(to, T);
-  DamageFunctionBuilder b(*target, c.species, Z, A, damage_function_grid(t.Ed, to, c.points), ws, mode_of(c), console);
-  for (std::size_t k = 0; k < b.points(); ++k) b.top_up(k, c.histories);
+  const std::vector<double> grid = damage_function_grid(t.Ed, to, c.points);
   const std::string dir = in_folder(c.folder, c.df_dir);
+  const std::string description = target_description(target->mat);
+  const std::string base = damage_function_base(c.species, description, t.Ed);
+  // A saved function of this species, target, Ed, model, grid and seed goes
+  // on from its histories (the same file as a build at once); any other is
+  // built anew and written over.
+  const std::string path = (std::filesystem::path(dir) / (base + ".json")).string();
+  std::unique_ptr<DamageFunctionBuilder> b;
+  if (std::filesystem::exists(path)) {
+    const DamageFunction f = read_damage_function(path, base + ".json");
+    std::string why;
+    const DamageFunctionKey key{c.species, Z, description, t.Ed, damage_model_description(target->opt, target->mat),
+                                "parallel"};
+    if (damage_function_fits(f, key, why) && f.T == grid && f.seed == c.seed && saved_with_sums(f) &&
+        static_cast<int>(f.components.size()) == target->mat.NCOMP) {
+      console.line(" " + base + ".json: its histories go on");
+      b = std::make_unique<DamageFunctionBuilder>(*target, f, ws, mode_of(c), console);
+    } else {
+      console.line(" " + base + ".json: of another grid, seed or model, built anew");
+    }
+  }
+  if (!b) b = std::make_unique<DamageFunctionBuilder>(*target, c.species, Z, A, grid, ws, mode_of(c), console);
+  for (std::size_t k = 0; k < b->points(); ++k) b->top_up(k, c.histories);
   std::filesystem::create_directories(dir);
-  const std::string base = damage_function_base(c.species, target_description(target->mat), t.Ed);
-  write_damage_function(b.function(), dir, base);
+  write_damage_function(b->function(), dir, base);
   std::string line = " ";
-  line += std::to_string(b.points());
+  line += std::to_string(b->points());
   line += " points of ";
   line += std::to_string(c.histories);
   line += " histories: ";

@@ -320,6 +320,15 @@ TEST(DamageFunctionCommand, WritesTheJsonAndTheCsvOfTheGrid) {
   EXPECT_EQ(g.T.size(), 16U);   // Ed, the 14 points 10^-4.3 .. 10^-3 and 3e-4
   for (auto n : g.histories) EXPECT_EQ(n, 10);
   EXPECT_TRUE(fs::exists(f / "df" / (base + ".csv")));
+  // Asked again for 30 a point, it goes on from the 10: the file of 30 at once.
+  auto args = std::vector<std::string>{"damage-function", "--target", "input", "--species", "Fe", "--to", "1e-3",
+                                       "--points", "3e-4", "--histories", "30", "-j", "2", "-C", f.path().string(),
+                                       "--damage-functions"};
+  Result again = orba([&] { auto a = args; a.push_back("df"); return a; }());
+  ASSERT_EQ(again.status, 0) << again.out;
+  EXPECT_NE(again.out.find("its histories go on"), std::string::npos) << again.out;
+  ASSERT_EQ(orba([&] { auto a = args; a.push_back("once"); return a; }()).status, 0);
+  EXPECT_EQ(f.read("df/" + base + ".json"), f.read("once/" + base + ".json"));
 }
 
 }  // namespace
