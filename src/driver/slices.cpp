@@ -45,28 +45,6 @@ std::uint32_t cksum_of(std::string_view bytes) {
   return c.value();
 }
 
-// The input file of a run folder as the console program reads it (a TOML
-// input compiled first), into the records of `setup`, without opening any
-// file but the input; `raw` gets the file's bytes.
-void read_input(const Workspace& ws, const std::string& name, Setup& setup, std::string& raw) {
-  std::string error;
-  bool absent = false;
-  if (!read_file_bytes(ws.path(name), raw, error, absent)) {
-    fatal_stop_at_once({" The input file \"" + name + "\" cannot be read: " + (absent ? "it does not exist" : error) +
-                        "."});
-  }
-  std::string text;
-  try {
-    text = classic_input_text(raw, name);
-  } catch (const CaseError& e) {
-    fatal_stop_at_once(case_error_lines(name, e));
-  }
-  RunInput in = parse_input(text, InputSource{name, ws.folder()});
-  setup.opt = in.opt;
-  setup.mat = in.mat;
-  setup.en = in.en;
-}
-
 // The run folder of `ws`, locked as a run locks it.
 std::unique_ptr<FolderLock> lock_folder(const Workspace& ws, Console& console, const CancelToken* cancel, bool wait) {
   const std::filesystem::path folder =
@@ -183,7 +161,7 @@ int run_slice(const std::string& argument, const RunMode& mode, const SliceRange
         setup->mode = mode;
         setup->ws = ws;
         std::string raw;
-        read_input(ws, input_name, *setup, raw);
+        read_input_records(ws, input_name, *setup, raw);
         QuietSinks quiet;
         prepare(*setup, quiet, console, cancel);
 
@@ -368,7 +346,7 @@ int run_merge(const std::string& argument, const std::vector<std::string>& parts
           setup->mode = mode;
           setup->ws = ws;
           std::string raw;
-          read_input(ws, input_name, *setup, raw);
+          read_input_records(ws, input_name, *setup, raw);
           if (cksum_of(raw) != parts[0].input_sum || raw.size() != parts[0].input_size) {
             refuse_part(paths[0], "it was made from another input than \"" + input_name + "\"");
           }

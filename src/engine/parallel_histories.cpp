@@ -191,11 +191,25 @@ void ThreadRunner::run(const Setup& setup, const EnergyRequest& request, RESULTS
   const int threads = threads_for(threads_, count);
 
   HistoryMerger merger(r, res, out, cancel);
+  std::exception_ptr watcher_stop;
+  if (watcher_ != nullptr) watcher_->starting(r);
   {
     HistoryProducer producer(setup, res, stores_, r.IE, primary_start(r, setup), {}, r.first, count, threads,
                              k_slots_per_thread * threads, cancel);
-    producer.run([&merger](int IH, FinishedHistory& f) { return merger.merge(IH, f); });
+    producer.run([&](int IH, FinishedHistory& f) {
+      if (!merger.merge(IH, f)) return false;
+      if (watcher_ == nullptr) return true;
+      // On a worker thread: a stop is raised once the threads have ended.
+      try {
+        watcher_->merged(r, IH, f);
+      } catch (...) {
+        watcher_stop = std::current_exception();
+        return false;
+      }
+      return true;
+    });
   }
+  if (watcher_stop) std::rethrow_exception(watcher_stop);
   // A cancel may have stopped the threads before the merge met it.
   merger.finish();
   check_cancel(cancel);

@@ -1,0 +1,398 @@
+#include "driver/checkpoint.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include "common/cancel.h"
+#include "common/checksum.h"
+#include "common/console.h"
+#include "common/fatal.h"
+#include "common/input_text_file.h"
+#include "common/run.h"
+#include "driver/mpi_messages.h"
+#include "driver/run_driver.h"
+#include "engine/file_sinks.h"
+#include "engine/parallel_histories.h"
+
+namespace orba {
+namespace {
+
+constexpr char k_mark[] = "ORBA-CHECKPOINT\n";
+constexpr std::size_t k_mark_size = sizeof k_mark - 1;
+constexpr std::uint32_t k_layout = 1;
+
+std::uint32_t cksum_of(std::string_view bytes) {
+  Cksum c;
+  c.add(bytes);
+  return c.value();
+}
+
+void put_mark(MessageWriter& w, const FileMark& m) {
+  w.put_string(m.name);
+  w.put(m.length);
+  w.put(m.sum);
+}
+
+FileMark get_mark(MessageReader& r) {
+  FileMark m;
+  m.name = r.get_string();
+  m.length = r.get<std::uint64_t>();
+  m.sum = r.get<std::uint32_t>();
+  return m;
+}
+
+// The fine profiles' options as the command line gives them.
+std::string options_text(const TallyOptions& t) {
+  if (!t.on) return "the new tallies off";
+  char text[96];
+  if (t.fine.bin_nm > 0.0) {
+    std::snprintf(text, sizeof text, "--bin-nm %.10g", t.fine.bin_nm);
+  } else {
+    std::snprintf(text, sizeof text, "--bins %d", t.fine.bins);
+  }
+  std::string s = text;
+  if (t.fine.depth_nm > 0.0) {
+    std::snprintf(text, sizeof text, " --depth-nm %.10g", t.fine.depth_nm);
+    s += text;
+  }
+  return s;
+}
+
+bool same_options(const TallyOptions& a, const TallyOptions& b) {
+  return a.on == b.on && a.fine.bins == b.fine.bins && a.fine.bin_nm == b.fine.bin_nm &&
+         a.fine.depth_nm == b.fine.depth_nm;
+}
+
+// Why the checkpoint `c` is not one of a run of this input (bytes `raw`),
+// seed and options; "" when it is.
+std::string mismatch(const CheckpointFile& c, const std::string& input_name, const std::string& raw,
+                     const RunMode& mode, const TallyOptions& tallies) {
+  if (c.input_sum != cksum_of(raw) || c.input_size != raw.size()) {
+    return "it was written by a run of another input than \"" + input_name + "\" (or the input was changed since)";
+  }
+  if (c.seed != mode.seed) {
+    return "it was written by a run with the seed " + std::to_string(c.seed) + ", not " + std::to_string(mode.seed) +
+           " (give --seed " + std::to_string(c.seed) + ")";
+  }
+  if (!same_options(c.tallies, tallies)) {
+    return "it was written by a run with " + options_text(c.tallies) + ", not " + options_text(tallies);
+  }
+  return "";
+}
+
+// The checkpoint of the run folder read: false, with the reason, when it is
+// missing (`absent`), unreadable or damaged.
+bool read_checkpoint(const Workspace& ws, CheckpointFile& c, std::string& why, bool& absent) {
+  std::string bytes, error;
+  absent = false;
+  if (!read_file_bytes(ws.path(k_checkpoint_file), bytes, error, absent)) {
+    why = absent ? "there is none" : "it cannot be read: " + error;
+    return false;
+  }
+  return unpack_checkpoint(bytes, c, why);
+}
+
+[[noreturn]] void refuse_resume(const std::string& why) {
+  fatal_stop_at_once({" Checkpoint " + std::string(k_checkpoint_file) + ": " + why +
+                      "; the run cannot go on from it (run without --resume to start from the beginning)."});
+}
+
+// Removes the checkpoint and every histories file of the run folder.
+void remove_checkpoint_files(const Workspace& ws) {
+  std::remove(ws.path(k_checkpoint_file).c_str());
+  std::error_code ec;
+  const std::filesystem::path folder = ws.folder().empty() ? std::filesystem::path(".") : ws.folder();
+  std::vector<std::filesystem::path> old;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind("orba.checkpoint-", 0) == 0 && e.path().extension() == ".histories") old.push_back(e.path());
+  }
+  for (const auto& p : old) std::filesystem::remove(p, ec);
+}
+
+// The sinks of a set-up made again: the run's own files, none of them open,
+// so that the set-up's notes go nowhere (the tables are still built when
+// missing, renorm.sto written again as it was).
+class SetUpAgain final : public RunSinks {
+ public:
+  explicit SetUpAgain(RunFiles& files) : files_(files) {}
+  RunFiles& files() override { return files_; }
+
+ private:
+  RunFiles& files_;
+};
+
+}  // namespace
+
+std::string checkpoint_histories_name(int IE) { return "orba.checkpoint-" + std::to_string(IE) + ".histories"; }
+
+std::string pack_checkpoint(const CheckpointFile& c) {
+  std::string bytes;
+  MessageWriter w(bytes);
+  w.put_bytes(k_mark, k_mark_size);
+  w.put(k_layout);
+  w.put(c.seed);
+  w.put(c.input_sum);
+  w.put(c.input_size);
+  w.put(c.tables_sum);
+  w.put(c.tables_size);
+  w.put(static_cast<std::int32_t>(c.tallies.on ? 1 : 0));
+  w.put(static_cast<std::int32_t>(c.tallies.fine.bins));
+  w.put(c.tallies.fine.bin_nm);
+  w.put(c.tallies.fine.depth_nm);
+  for (int v : {c.NE, c.IE, c.merged, static_cast<int>(c.files.size())}) w.put(static_cast<std::int32_t>(v));
+  for (const FileMark& m : c.files) put_mark(w, m);
+  put_mark(w, c.histories);
+  w.put(cksum_of(bytes));
+  return bytes;
+}
+
+bool unpack_checkpoint(const std::string& bytes, CheckpointFile& c, std::string& why) {
+  c = CheckpointFile{};
+  if (bytes.size() < k_mark_size || bytes.compare(0, k_mark_size, k_mark) != 0) {
+    why = "it is not a checkpoint of this program";
+    return false;
+  }
+  if (bytes.size() < k_mark_size + 2 * sizeof(std::uint32_t)) {
+    why = "it is cut short";
+    return false;
+  }
+  const std::size_t body = bytes.size() - sizeof(std::uint32_t);
+  std::uint32_t stored = 0;
+  std::memcpy(&stored, bytes.data() + body, sizeof stored);
+  if (cksum_of(std::string_view(bytes).substr(0, body)) != stored) {
+    why = "its bytes do not match its checksum: it is damaged";
+    return false;
+  }
+  try {
+    MessageReader r(std::string_view(bytes).substr(k_mark_size, body - k_mark_size));
+    if (r.get<std::uint32_t>() != k_layout) {
+      why = "it has a layout this program does not read";
+      return false;
+    }
+    c.seed = r.get<std::uint64_t>();
+    c.input_sum = r.get<std::uint32_t>();
+    c.input_size = r.get<std::uint64_t>();
+    c.tables_sum = r.get<std::uint32_t>();
+    c.tables_size = r.get<std::uint64_t>();
+    c.tallies.on = r.get<std::int32_t>() != 0;
+    c.tallies.fine.bins = r.get<std::int32_t>();
+    c.tallies.fine.bin_nm = r.get<double>();
+    c.tallies.fine.depth_nm = r.get<double>();
+    c.NE = r.get<std::int32_t>();
+    c.IE = r.get<std::int32_t>();
+    c.merged = r.get<std::int32_t>();
+    const int files = r.get<std::int32_t>();
+    if (c.IE < 1 || c.IE > c.NE || c.merged < 1 || files != FileSinks::roles) {
+      why = "it is not laid out as a checkpoint is";
+      return false;
+    }
+    for (int k = 0; k < files; ++k) c.files.push_back(get_mark(r));
+    c.histories = get_mark(r);
+    if (!r.at_end()) {
+      why = "it goes on after its last mark";
+      return false;
+    }
+  } catch (const std::exception&) {
+    why = "it ends before its last mark";
+    return false;
+  }
+  return true;
+}
+
+CheckpointFile checkpoint_identity(const Setup& setup, const std::string& raw) {
+  CheckpointFile c;
+  c.seed = setup.mode.seed;
+  c.input_sum = cksum_of(raw);
+  c.input_size = raw.size();
+  const std::string tables = pack_tables(setup);
+  c.tables_sum = cksum_of(tables);
+  c.tables_size = tables.size();
+  c.tallies = setup.tallies;
+  c.NE = setup.en.NE;
+  return c;
+}
+
+Checkpointer::Checkpointer(const Workspace& ws, CheckpointFile identity, double every_s, FileSinks& sinks)
+    : ws_(ws), head_(std::move(identity)), every_(every_s), sinks_(sinks), last_(std::chrono::steady_clock::now()) {}
+
+Checkpointer::~Checkpointer() = default;
+
+std::string Checkpointer::path_of(int IE) const { return ws_.path(checkpoint_histories_name(IE)); }
+
+void Checkpointer::starting(const EnergyRequest& request) {
+  if (request.first != 1 && request.IE == histories_IE_) return;  // goes on with the entry of the checkpoint
+  if (histories_.is_open()) histories_.close();
+  // No checkpoint names the histories of the entry before unless it is the one on disk.
+  if (histories_IE_ != 0 && histories_IE_ != on_disk_IE_) std::remove(path_of(histories_IE_).c_str());
+  histories_IE_ = request.IE;
+  head_.merged = 0;
+  const std::string name = checkpoint_histories_name(request.IE);
+  if (!histories_.open(path_of(request.IE), name)) unwritable_file(name, histories_.open_error());
+}
+
+void Checkpointer::merged(const EnergyRequest&, int IH, const FinishedHistory& f) {
+  packed_.clear();
+  MessageWriter w(packed_);
+  w.put(std::uint64_t{0});
+  pack_history(IH, f, w);
+  const std::uint64_t n = packed_.size() - sizeof(std::uint64_t);
+  std::memcpy(packed_.data(), &n, sizeof n);
+  histories_.write(packed_);
+  head_.merged = IH;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_ >= every_) {
+    write();
+    last_ = now;
+  }
+}
+
+void Checkpointer::write() {
+  head_.IE = histories_IE_;
+  head_.files = sinks_.marks();
+  histories_.sync();
+  head_.histories = histories_.mark();
+  OutputTextFile out;
+  if (!out.open_staged(ws_.path(k_checkpoint_file), k_checkpoint_file)) {
+    unwritable_file(k_checkpoint_file, out.open_error());
+  }
+  out.write(pack_checkpoint(head_));
+  out.close();
+  if (on_disk_IE_ != 0 && on_disk_IE_ != histories_IE_) std::remove(path_of(on_disk_IE_).c_str());
+  on_disk_IE_ = histories_IE_;
+}
+
+void Checkpointer::remove() {
+  std::remove(ws_.path(k_checkpoint_file).c_str());
+  histories_.close();
+  for (int IE : {histories_IE_, on_disk_IE_}) {
+    if (IE != 0) std::remove(path_of(IE).c_str());
+  }
+  histories_IE_ = on_disk_IE_ = 0;
+}
+
+bool Checkpointer::continue_from(const CheckpointFile& c, std::string& why) {
+  head_.IE = c.IE;
+  head_.merged = c.merged;
+  head_.histories = c.histories;
+  histories_IE_ = on_disk_IE_ = c.IE;
+  if (c.histories.name != checkpoint_histories_name(c.IE)) {
+    why = "it names the histories file " + c.histories.name + ", not " + checkpoint_histories_name(c.IE);
+    return false;
+  }
+  if (!histories_.open_continued(path_of(c.IE), c.histories)) {
+    why = "the file " + c.histories.name + " is not as it was left: " + histories_.open_error();
+    return false;
+  }
+  return true;
+}
+
+void Checkpointer::replay(const Setup& setup, RESULTS& res, const CancelToken* cancel) {
+  const EnergyRequest r = resolved(EnergyRequest{head_.IE}, setup);
+  start_energy_sums(setup, r, res);
+  std::ifstream in(path_of(head_.IE), std::ios::binary);
+  const std::string name = checkpoint_histories_name(head_.IE);
+  const auto damaged = [&](const std::string& what) {
+    refuse_resume("the file " + name + " " + what);
+  };
+  // What the histories wrote is in the files already: their merge again
+  // writes nowhere.
+  OutputTextFile nowhere;
+  std::ostringstream quiet_text;
+  std::istringstream no_answer;
+  Console quiet(quiet_text, no_answer);
+  HistoryOutput out{nowhere, quiet};
+  HistoryMerger merger(r, res, out, cancel);
+  FinishedHistory f;
+  std::string bytes;
+  std::uint64_t read = 0;
+  for (int IH = 1; IH <= head_.merged; ++IH) {
+    std::uint64_t n = 0;
+    if (!in.read(reinterpret_cast<char*>(&n), sizeof n) || n > head_.histories.length - read) {
+      damaged("ends before history " + std::to_string(IH));
+    }
+    bytes.resize(static_cast<std::size_t>(n));
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(n))) damaged("ends before history " + std::to_string(IH));
+    read += sizeof n + n;
+    try {
+      MessageReader reader(bytes);
+      if (unpack_history(reader, f) != IH || !reader.at_end() || f.failure) throw std::runtime_error("");
+    } catch (const std::exception&) {
+      damaged("does not hold history " + std::to_string(IH) + " as a history is packed");
+    }
+    if (!merger.merge(IH, f)) merger.finish();  // a cancel
+  }
+  if (read != head_.histories.length) damaged("holds more than the histories 1 to " + std::to_string(head_.merged));
+  check_cancel(cancel);
+}
+
+void forget_checkpoint(const Workspace& ws, const std::string& input_name, const RunMode& mode,
+                       const TallyOptions& tallies, Console& console) {
+  std::error_code ec;
+  if (!std::filesystem::exists(ws.path(k_checkpoint_file), ec)) return;
+  CheckpointFile c;
+  std::string why, raw, error;
+  bool absent = false;
+  if (read_checkpoint(ws, c, why, absent) && read_file_bytes(ws.path(input_name), raw, error, absent)) {
+    why = mismatch(c, input_name, raw, mode, tallies);
+  }
+  if (why.empty()) {
+    console.note(" The checkpoint " + std::string(k_checkpoint_file) + " of a run of this input stopped at entry " +
+                 std::to_string(c.IE) + ", history " + std::to_string(c.merged) +
+                 ", is removed: this run starts from the beginning (--resume goes on from a checkpoint)");
+  } else {
+    console.note(" The checkpoint " + std::string(k_checkpoint_file) + " is removed (" + why +
+                 "): this run starts from the beginning");
+  }
+  remove_checkpoint_files(ws);
+}
+
+RunPoint resume_start_up(const std::string& input_name, Run& run, FileSinks& sinks, const CheckpointOptions& options,
+                         std::unique_ptr<Checkpointer>& checkpointer, const CancelToken* cancel) {
+  CheckpointFile c;
+  std::string why, raw;
+  bool absent = false;
+  if (!read_checkpoint(run.ws, c, why, absent)) {
+    if (absent) {
+      fatal_stop_at_once({" --resume: there is no checkpoint " + std::string(k_checkpoint_file) +
+                          " in the run folder to go on from (run without --resume to start from the beginning)."});
+    }
+    refuse_resume(why);
+  }
+  read_input_records(run.ws, input_name, run, raw);
+  if (const std::string m = mismatch(c, input_name, raw, run.mode, run.tallies); !m.empty()) refuse_resume(m);
+  if (c.NE != run.en.NE) refuse_resume("its energy list has " + std::to_string(c.NE) + " entries, the input's " +
+                                       std::to_string(run.en.NE));
+
+  // The set-up as the run made it, into no file: what it wrote is in them.
+  SetUpAgain again(run.files);
+  prepare(run, again, run.console, cancel);
+  const CheckpointFile identity = checkpoint_identity(run, raw);
+  if (identity.tables_sum != c.tables_sum || identity.tables_size != c.tables_size) {
+    refuse_resume("it was written by a run with other tables than those of this folder");
+  }
+  if (c.merged > resolved(EnergyRequest{c.IE}, run).total) {
+    refuse_resume("it holds " + std::to_string(c.merged) + " histories of entry " + std::to_string(c.IE) +
+                  ", which has fewer");
+  }
+  checkpointer = std::make_unique<Checkpointer>(run.ws, identity, options.every_s, sinks);
+  if (!checkpointer->continue_from(c, why)) refuse_resume(why);
+  if (!sinks.resume(run, c.files, why)) refuse_resume(why);
+  if (sinks.energies() != c.IE - 1) {
+    refuse_resume("results.json.journal holds " + std::to_string(sinks.energies()) + " energies, not the " +
+                  std::to_string(c.IE - 1) + " before entry " + std::to_string(c.IE));
+  }
+  checkpointer->replay(run, run.res, cancel);
+  run.console.line(" The run goes on from the checkpoint " + std::string(k_checkpoint_file) + ": entry " +
+                   std::to_string(c.IE) + " after its history " + std::to_string(c.merged));
+  return RunPoint{c.IE, c.merged + 1};
+}
+
+}  // namespace orba

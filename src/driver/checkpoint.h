@@ -1,0 +1,148 @@
+#pragma once
+// Checkpoints of a run of the parallel mode, and the run that goes on from
+// one after a kill. Every history is a function of (seed, entry, history)
+// alone and the histories are merged in history order, so a run stopped
+// after history n of entry IE is taken up again from the sums of histories
+// 1..n of IE, with every file cut back to where it stood then: the resumed
+// run writes the very bytes the run would have written.
+//
+// Two files in the run folder. The checkpoint orba.checkpoint (binary, the
+// numbers as their bytes in memory, as in a part file), written whole every
+// S seconds under a temporary name and renamed into place:
+//   "ORBA-CHECKPOINT\n"              16 bytes
+//   u32  layout version (1)
+//   u64  seed of the streams
+//   u32  checksum of the input file's bytes, u64 their count
+//   u32  checksum of the packed stopping and scattering tables, u64 their count
+//   i32  the new tallies on (1) or off (0), i32 --bins, f64 --bin-nm, f64 --depth-nm
+//   i32  NE, the entries of the energy list
+//   i32  IE, i32 n: the sums hold histories 1..n of entry IE (n >= 1), and
+//        the entries before IE are in the reports
+//   i32  m, then m marks of the run's files in the order of
+//        FileSinks::FileRole (inform.txt, the main report, the two table
+//        files, events, results.json.journal), each
+//          u64 count, the name's bytes (no name: a file not kept), u64 the
+//          bytes written so far, u32 their checksum
+//   the mark of the histories file, as above
+//   u32  checksum of every byte before it
+// The histories file orba.checkpoint-IE.histories, written as the histories
+// of entry IE are merged (a file for each entry, the one before removed once
+// a checkpoint names the new one): for IH = 1, 2, ...
+//   u64 count, then the history as pack_history writes it, without its
+//   records and notes (those are in the events file and were shown)
+// A resumed run keeps the first bytes of each file that its mark names,
+// when their checksum is the mark's, and writes on after them; the events
+// file is never copied. The checksums are those of common/checksum.h.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/history_tally.h"
+#include "common/text_file.h"
+#include "common/workspace.h"
+#include "engine/engine.h"
+#include "engine/history_runner.h"
+
+namespace orba {
+
+class CancelToken;
+class Console;
+class FileSinks;
+struct Run;
+
+inline constexpr const char* k_checkpoint_file = "orba.checkpoint";
+
+// The histories file of entry IE: "orba.checkpoint-IE.histories".
+std::string checkpoint_histories_name(int IE);
+
+// How a run of the console program keeps checkpoints.
+struct CheckpointOptions {
+  bool on = false;          // write them (the parallel mode on this process's threads)
+  double every_s = 60.0;    // seconds of run time between two
+  bool resume = false;      // go on from the checkpoint in the run folder
+};
+
+// What the checkpoint holds.
+struct CheckpointFile {
+  std::uint64_t seed = 0;
+  std::uint32_t input_sum = 0;
+  std::uint64_t input_size = 0;
+  std::uint32_t tables_sum = 0;
+  std::uint64_t tables_size = 0;
+  TallyOptions tallies;
+  int NE = 0;
+  int IE = 0;
+  int merged = 0;
+  std::vector<FileMark> files;
+  FileMark histories;
+};
+
+// The bytes of a checkpoint, final checksum included.
+std::string pack_checkpoint(const CheckpointFile& c);
+// A checkpoint's bytes read back; false, with the reason in `why`, when they
+// are not a whole checkpoint of this layout.
+bool unpack_checkpoint(const std::string& bytes, CheckpointFile& c, std::string& why);
+
+// Keeps the checkpoints of a run: told of every merged history, it appends
+// it to the histories file of its entry and, once `every_s` seconds have
+// passed since the last checkpoint, hands the run's files to the disk and
+// writes the checkpoint.
+class Checkpointer final : public MergeWatcher {
+ public:
+  // `identity`: the seed, checksums, options and NE of the run.
+  Checkpointer(const Workspace& ws, CheckpointFile identity, double every_s, FileSinks& sinks);
+  ~Checkpointer() override;
+
+  void starting(const EnergyRequest& request) override;
+  void merged(const EnergyRequest& request, int IH, const FinishedHistory& f) override;
+
+  // Goes on from the checkpoint `c` of the run folder: the histories file of
+  // its entry kept as far as its mark and written on. false, with the
+  // reason, when that file is not as its mark says.
+  bool continue_from(const CheckpointFile& c, std::string& why);
+  // The histories 1..n of the checkpoint's entry added to `res` (its sums
+  // started), in history order, as the run merged them.
+  void replay(const Setup& setup, RESULTS& res, const CancelToken* cancel);
+
+  // The run has ended normally: the checkpoint and its histories go.
+  void remove();
+
+ private:
+  void write();
+  std::string path_of(int IE) const;
+
+  Workspace ws_;
+  CheckpointFile head_;
+  std::chrono::duration<double> every_;
+  FileSinks& sinks_;
+  OutputTextFile histories_;
+  int histories_IE_ = 0;   // the entry of histories_
+  int on_disk_IE_ = 0;     // the entry of the histories the checkpoint on disk names (0: none)
+  std::chrono::steady_clock::time_point last_;
+  std::string packed_;
+};
+
+// The checkpoint of this run's identity: the input's bytes `raw`, the
+// tables and options of `setup`, the seed.
+CheckpointFile checkpoint_identity(const Setup& setup, const std::string& raw);
+
+// The start of a run of the parallel mode with checkpoints but without
+// --resume: a checkpoint left in the run folder is said (one note on the
+// console: of this run or not, and why) and removed with its histories.
+void forget_checkpoint(const Workspace& ws, const std::string& input_name, const RunMode& mode,
+                       const TallyOptions& tallies, Console& console);
+
+// The start of a run that goes on from the checkpoint of the run folder
+// (--resume): the checkpoint checked against the input, the seed and the
+// options, the set-up made again without writing any file but the tables,
+// the tables checked, the run's files and the histories file kept as far as
+// the checkpoint's marks, the sums of the checkpoint's entry made again;
+// sinks.resume has taken the files when it returns. A checkpoint that is
+// missing, damaged or of another run is a fatal stop that names it and the
+// reason, before any file is written. Returns where the run goes on.
+RunPoint resume_start_up(const std::string& input_name, Run& run, FileSinks& sinks, const CheckpointOptions& options,
+                         std::unique_ptr<Checkpointer>& checkpointer, const CancelToken* cancel);
+
+}  // namespace orba
