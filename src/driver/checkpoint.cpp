@@ -104,15 +104,21 @@ bool read_checkpoint(const Workspace& ws, CheckpointFile& c, std::string& why, b
                       "; the run cannot go on from it (run without --resume to start from the beginning)."});
 }
 
-// Removes the checkpoint and every histories file of the run folder.
-void remove_checkpoint_files(const Workspace& ws) {
-  std::remove(ws.path(k_checkpoint_file).c_str());
+// Removes the temporaries of checkpoints that a killed run left in the run
+// folder (the folder is this run's: no other run writes one there now) and,
+// with `all`, the checkpoint and every histories file too.
+void remove_checkpoint_files(const Workspace& ws, bool all) {
+  if (all) std::remove(ws.path(k_checkpoint_file).c_str());
   std::error_code ec;
   const std::filesystem::path folder = ws.folder().empty() ? std::filesystem::path(".") : ws.folder();
+  const std::string temporary = std::string(k_checkpoint_file) + ".part.";
   std::vector<std::filesystem::path> old;
   for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
     const std::string n = e.path().filename().string();
-    if (n.rfind("orba.checkpoint-", 0) == 0 && e.path().extension() == ".histories") old.push_back(e.path());
+    if (n.rfind(temporary, 0) == 0 ||
+        (all && n.rfind("orba.checkpoint-", 0) == 0 && e.path().extension() == ".histories")) {
+      old.push_back(e.path());
+    }
   }
   for (const auto& p : old) std::filesystem::remove(p, ec);
 }
@@ -276,6 +282,7 @@ void Checkpointer::remove() {
     if (IE != 0) std::remove(path_of(IE).c_str());
   }
   histories_IE_ = on_disk_IE_ = 0;
+  remove_checkpoint_files(ws_, false);
 }
 
 bool Checkpointer::continue_from(const CheckpointFile& c, std::string& why) {
@@ -351,7 +358,7 @@ void forget_checkpoint(const Workspace& ws, const std::string& input_name, const
     console.note(" The checkpoint " + std::string(k_checkpoint_file) + " is removed (" + why +
                  "): this run starts from the beginning");
   }
-  remove_checkpoint_files(ws);
+  remove_checkpoint_files(ws, true);
 }
 
 RunPoint resume_start_up(const std::string& input_name, Run& run, FileSinks& sinks, const CheckpointOptions& options,
@@ -359,6 +366,7 @@ RunPoint resume_start_up(const std::string& input_name, Run& run, FileSinks& sin
   CheckpointFile c;
   std::string why, raw;
   bool absent = false;
+  remove_checkpoint_files(run.ws, false);
   if (!read_checkpoint(run.ws, c, why, absent)) {
     if (absent) {
       fatal_stop_at_once({" --resume: there is no checkpoint " + std::string(k_checkpoint_file) +
