@@ -18,6 +18,7 @@
 #include "common/run.h"
 #include "driver/mpi_messages.h"
 #include "driver/run_driver.h"
+#include "driver/slices.h"
 #include "engine/file_sinks.h"
 #include "engine/parallel_histories.h"
 
@@ -48,28 +49,6 @@ FileMark get_mark(MessageReader& r) {
   return m;
 }
 
-// The fine profiles' options as the command line gives them.
-std::string options_text(const TallyOptions& t) {
-  if (!t.on) return "the new tallies off";
-  char text[96];
-  if (t.fine.bin_nm > 0.0) {
-    std::snprintf(text, sizeof text, "--bin-nm %.10g", t.fine.bin_nm);
-  } else {
-    std::snprintf(text, sizeof text, "--bins %d", t.fine.bins);
-  }
-  std::string s = text;
-  if (t.fine.depth_nm > 0.0) {
-    std::snprintf(text, sizeof text, " --depth-nm %.10g", t.fine.depth_nm);
-    s += text;
-  }
-  return s;
-}
-
-bool same_options(const TallyOptions& a, const TallyOptions& b) {
-  return a.on == b.on && a.fine.bins == b.fine.bins && a.fine.bin_nm == b.fine.bin_nm &&
-         a.fine.depth_nm == b.fine.depth_nm;
-}
-
 // Why the checkpoint `c` is not one of a run of this input (bytes `raw`),
 // seed and options; "" when it is.
 std::string mismatch(const CheckpointFile& c, const std::string& input_name, const std::string& raw,
@@ -81,8 +60,8 @@ std::string mismatch(const CheckpointFile& c, const std::string& input_name, con
     return "it was written by a run with the seed " + std::to_string(c.seed) + ", not " + std::to_string(mode.seed) +
            " (give --seed " + std::to_string(c.seed) + ")";
   }
-  if (!same_options(c.tallies, tallies)) {
-    return "it was written by a run with " + options_text(c.tallies) + ", not " + options_text(tallies);
+  if (!same_tally_options(c.tallies, tallies)) {
+    return "it was written by a run with " + tally_options_text(c.tallies) + ", not " + tally_options_text(tallies);
   }
   return "";
 }

@@ -250,10 +250,6 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     return refuse("--entries and --histories cut a run of the parallel mode into slices: the classic mode's one "
                   "stream cannot be cut, so give -j N too (-j 1 for one thread)");
   }
-  if (c.slice() && (bins_given || fine.bin_nm > 0.0 || fine.depth_nm > 0.0)) {
-    return refuse("--bins, --bin-nm and --depth-nm cannot be given to a slice: the merge adds the slices' fine "
-                  "profiles in their default bins");
-  }
   if (c.slice() && c.action != CommandLine::Action::run) {
     return refuse("--entries and --histories run a slice: they print no input");
   }
@@ -282,7 +278,8 @@ std::string usage_text() {
   return "usage: orba [-C DIR] [-j N] [--seed S] [--tables DIR] [--wait] [--progress every|second]\n"
          "            [--bins N | --bin-nm W] [--depth-nm D] [input-file]\n"
          "       orba [-C DIR] -j N [--checkpoint S | --no-checkpoint] [--resume] [input-file]\n"
-         "       orba [-C DIR] -j N [--seed S] [--entries I:J] [--histories A:B] [input-file]\n"
+         "       orba [-C DIR] -j N [--seed S] [--bins N | --bin-nm W] [--depth-nm D]\n"
+         "            [--entries I:J] [--histories A:B] [input-file]\n"
          "       orba merge [-C DIR] [--tables DIR] [--wait] input-file PARTS...\n"
          "       orba [-C DIR] --print-input | --to-toml [input-file]\n"
          "       orba --help | --version\n"
@@ -455,7 +452,7 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
   }
   if (c.slice()) {
     const SliceRange range{c.entries_first, c.entries_last, c.histories_first, c.histories_last};
-    return run_slice(c.input, c.mode, range, console, context.ws, context.cancel, c.wait);
+    return run_slice(c.input, c.mode, c.tallies, range, console, context.ws, context.cancel, c.wait);
   }
   return run_program(c.input, c.mode, console, context);
 }

@@ -1,6 +1,7 @@
 #include "driver/slices.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -35,7 +36,7 @@ namespace {
 
 constexpr char k_part_mark[] = "ORBA-PART\n";
 constexpr std::size_t k_part_mark_size = sizeof k_part_mark - 1;
-constexpr std::uint32_t k_part_layout = 1;
+constexpr std::uint32_t k_part_layout = 2;
 // How far the threads of a slice run ahead of the packing, per thread.
 constexpr int k_slots_per_thread = 16;
 
@@ -56,6 +57,27 @@ std::unique_ptr<FolderLock> lock_folder(const Workspace& ws, Console& console, c
 
 }  // namespace
 
+std::string tally_options_text(const TallyOptions& t) {
+  if (!t.on) return "the new tallies off";
+  char text[96];
+  if (t.fine.bin_nm > 0.0) {
+    std::snprintf(text, sizeof text, "--bin-nm %.10g", t.fine.bin_nm);
+  } else {
+    std::snprintf(text, sizeof text, "--bins %d", t.fine.bins);
+  }
+  std::string s = text;
+  if (t.fine.depth_nm > 0.0) {
+    std::snprintf(text, sizeof text, " --depth-nm %.10g", t.fine.depth_nm);
+    s += text;
+  }
+  return s;
+}
+
+bool same_tally_options(const TallyOptions& a, const TallyOptions& b) {
+  return a.on == b.on && a.fine.bins == b.fine.bins && a.fine.bin_nm == b.fine.bin_nm &&
+         a.fine.depth_nm == b.fine.depth_nm;
+}
+
 std::string part_file_name(int I, int J, int A, int B) {
   return "orba-" + std::to_string(I) + "-" + std::to_string(J) + "-" + std::to_string(A) + "-" + std::to_string(B) +
          ".part";
@@ -72,6 +94,10 @@ std::string pack_part(const PartFile& part) {
   w.put(part.tables_sum);
   w.put(part.tables_size);
   w.put(static_cast<std::int32_t>(part.NE));
+  w.put(static_cast<std::int32_t>(part.tallies.on ? 1 : 0));
+  w.put(static_cast<std::int32_t>(part.tallies.fine.bins));
+  w.put(part.tallies.fine.bin_nm);
+  w.put(part.tallies.fine.depth_nm);
   for (int v : {part.asked.I, part.asked.J, part.asked.A, part.asked.B}) w.put(static_cast<std::int32_t>(v));
   for (const PartEntry& e : part.entries) {
     for (int v : {e.IE, e.NHIST, e.first, e.last}) w.put(static_cast<std::int32_t>(v));
@@ -103,7 +129,8 @@ bool unpack_part(const std::string& bytes, PartFile& part, std::string& why) {
   }
   try {
     MessageReader r(std::string_view(bytes).substr(k_part_mark_size, body - k_part_mark_size));
-    if (r.get<std::uint32_t>() != k_part_layout) {
+    const auto layout = r.get<std::uint32_t>();
+    if (layout != k_part_layout && layout != 1) {
       why = "it has a layout this program does not read";
       return false;
     }
@@ -113,6 +140,12 @@ bool unpack_part(const std::string& bytes, PartFile& part, std::string& why) {
     part.tables_sum = r.get<std::uint32_t>();
     part.tables_size = r.get<std::uint64_t>();
     part.NE = r.get<std::int32_t>();
+    if (layout >= 2) {
+      part.tallies.on = r.get<std::int32_t>() != 0;
+      part.tallies.fine.bins = r.get<std::int32_t>();
+      part.tallies.fine.bin_nm = r.get<double>();
+      part.tallies.fine.depth_nm = r.get<double>();
+    }
     part.asked.I = r.get<std::int32_t>();
     part.asked.J = r.get<std::int32_t>();
     part.asked.A = r.get<std::int32_t>();
@@ -150,8 +183,8 @@ bool unpack_part(const std::string& bytes, PartFile& part, std::string& why) {
   return true;
 }
 
-int run_slice(const std::string& argument, const RunMode& mode, const SliceRange& range, Console& console,
-              const Workspace& ws, const CancelToken* cancel, bool wait) {
+int run_slice(const std::string& argument, const RunMode& mode, const TallyOptions& tallies, const SliceRange& range,
+              Console& console, const Workspace& ws, const CancelToken* cancel, bool wait) {
   return run_guarded(
       console,
       [&] {
@@ -160,6 +193,7 @@ int run_slice(const std::string& argument, const RunMode& mode, const SliceRange
         auto setup = std::make_unique<Setup>();
         setup->mode = mode;
         setup->ws = ws;
+        setup->tallies = tallies;
         std::string raw;
         read_input_records(ws, input_name, *setup, raw);
         QuietSinks quiet;
@@ -181,6 +215,7 @@ int run_slice(const std::string& argument, const RunMode& mode, const SliceRange
         part.tables_sum = cksum_of(tables);
         part.tables_size = tables.size();
         part.NE = NE;
+        part.tallies = tallies;
 
         auto res = std::make_unique<RESULTS>();
         std::vector<RECSTORE> stores;
@@ -334,9 +369,14 @@ int run_merge(const std::string& argument, const std::vector<std::string>& parts
           if (b.tables_sum != a.tables_sum || b.tables_size != a.tables_size) {
             refuse_part(paths[k], "it was made with other tables than " + shown(paths[0]));
           }
+          if (!same_tally_options(b.tallies, a.tallies)) {
+            refuse_part(paths[k], "it was made with " + tally_options_text(b.tallies) + ", " + shown(paths[0]) +
+                                      " with " + tally_options_text(a.tallies));
+          }
         }
 
-        // 2. The input and the tables of this folder are those of the parts.
+        // 2. The input of this folder is that of the parts, and they cover
+        // it: checked before any table is built or read.
         RunMode mode;
         mode.parallel = true;
         mode.seed = parts[0].seed;
@@ -345,19 +385,11 @@ int run_merge(const std::string& argument, const std::vector<std::string>& parts
           auto setup = std::make_unique<Setup>();
           setup->mode = mode;
           setup->ws = ws;
+          setup->tallies = parts[0].tallies;
           std::string raw;
           read_input_records(ws, input_name, *setup, raw);
           if (cksum_of(raw) != parts[0].input_sum || raw.size() != parts[0].input_size) {
             refuse_part(paths[0], "it was made from another input than \"" + input_name + "\"");
-          }
-          std::ostringstream quiet_text;
-          std::istringstream no_answer;
-          Console quiet_console(quiet_text, no_answer);
-          QuietSinks quiet;
-          prepare(*setup, quiet, quiet_console, cancel);
-          const std::string tables = pack_tables(*setup);
-          if (cksum_of(tables) != parts[0].tables_sum || tables.size() != parts[0].tables_size) {
-            refuse_part(paths[0], "it was made with other tables than those of this folder");
           }
           if (setup->en.NE != parts[0].NE) refuse_part(paths[0], "it was made from another energy list");
 
@@ -394,9 +426,20 @@ int run_merge(const std::string& argument, const std::vector<std::string>& parts
                                   std::to_string(NHIST) + " are in no part (a gap); nothing is written."});
             }
           }
+
+          // 4. The tables of this folder, built or read, are those of the parts.
+          std::ostringstream quiet_text;
+          std::istringstream no_answer;
+          Console quiet_console(quiet_text, no_answer);
+          QuietSinks quiet;
+          prepare(*setup, quiet, quiet_console, cancel);
+          const std::string tables = pack_tables(*setup);
+          if (cksum_of(tables) != parts[0].tables_sum || tables.size() != parts[0].tables_size) {
+            refuse_part(paths[0], "it was made with other tables than those of this folder");
+          }
         }
 
-        // 4. The run's files, from the parts' histories in history order.
+        // 5. The run's files, from the parts' histories in history order.
         std::map<int, std::vector<const PartEntry*>> entries;
         for (const PartFile& p : parts) {
           for (const PartEntry& e : p.entries) {
@@ -409,6 +452,7 @@ int run_merge(const std::string& argument, const std::vector<std::string>& parts
         PartsRunner runner(std::move(entries));
         run = std::make_unique<Run>(console, mode);
         run->ws = ws;
+        run->tallies = parts[0].tallies;
         RUN(input_name, *run, &runner, cancel);
       },
       [&] { run.reset(); });

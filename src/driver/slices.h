@@ -8,11 +8,14 @@
 // The part file orba-I-J-A-B.part (binary, the numbers as their bytes in
 // memory, as the MPI ranks exchange them):
 //   "ORBA-PART\n"                    10 bytes
-//   u32  layout version (1)
+//   u32  layout version (2)
 //   u64  seed of the streams
 //   u32  checksum of the input file's bytes, u64 their count
 //   u32  checksum of the packed stopping and scattering tables, u64 their count
 //   i32  NE, the entries of the energy list
+//   i32  the new tallies on (1) or off (0), i32 --bins, f64 --bin-nm,
+//        f64 --depth-nm: the bins of the fine profiles (not in layout 1,
+//        whose parts were made with the default bins)
 //   i32  I, J, A, B                  the slice as asked
 //   then for each entry IE = I..J:
 //     i32 IE, i32 NHIST(IE), i32 first, i32 last  (first > last: none)
@@ -26,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "common/history_tally.h"
 #include "common/workspace.h"
 
 namespace orba {
@@ -39,6 +43,12 @@ struct SliceRange {
   int I = 0, J = 0;
   int A = 0, B = 0;
 };
+
+// The bins of the fine profiles as the command line gives them ("--bins 100",
+// "--bin-nm 2 --depth-nm 500", "the new tallies off"), and whether two runs
+// bin them alike.
+std::string tally_options_text(const TallyOptions& t);
+bool same_tally_options(const TallyOptions& a, const TallyOptions& b);
 
 // The name of the part file of a slice as asked: "orba-I-J-A-B.part".
 std::string part_file_name(int I, int J, int A, int B);
@@ -60,6 +70,7 @@ struct PartFile {
   std::uint32_t tables_sum = 0;
   std::uint64_t tables_size = 0;
   int NE = 0;
+  TallyOptions tallies;   // the bins of the fine profiles the slice was run with
   SliceRange asked;
   std::vector<PartEntry> entries;
 };
@@ -75,14 +86,16 @@ bool unpack_part(const std::string& bytes, PartFile& part, std::string& why);
 // built or reused), the histories, and the part file in the run folder,
 // written under a temporary name and renamed. Writes no report and no log.
 // Returns the exit status as run_program does.
-int run_slice(const std::string& argument, const RunMode& mode, const SliceRange& range, Console& console,
-              const Workspace& ws, const CancelToken* cancel, bool wait);
+int run_slice(const std::string& argument, const RunMode& mode, const TallyOptions& tallies, const SliceRange& range,
+              Console& console, const Workspace& ws, const CancelToken* cancel, bool wait);
 
 // The merge of the part files `parts` (a folder stands for every *.part
 // file in it) of the input file `argument` in the folder of `ws`: the parts
 // are checked (one input, one table set, one seed, every history of every
-// entry exactly once) before anything is written, and then the run's files
-// are written as one parallel run of the whole input writes them. Returns
+// entry exactly once, the same bins of the fine profiles) before any table
+// is built or read and before anything is written, and then the run's files
+// are written as one parallel run of the whole input, with those bins,
+// writes them. Returns
 // the exit status as run_program does.
 int run_merge(const std::string& argument, const std::vector<std::string>& parts, Console& console,
               const Workspace& ws, const CancelToken* cancel, bool wait);
