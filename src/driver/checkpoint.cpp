@@ -250,6 +250,8 @@ void Checkpointer::write() {
   }
   out.write(pack_checkpoint(head_));
   out.close();
+  // From now on a stop leaves the journal of results.json, which the checkpoint names.
+  sinks_.keep_journal_on_stop();
   if (on_disk_IE_ != 0 && on_disk_IE_ != histories_IE_) std::remove(path_of(on_disk_IE_).c_str());
   on_disk_IE_ = histories_IE_;
 }
@@ -277,6 +279,7 @@ bool Checkpointer::continue_from(const CheckpointFile& c, std::string& why) {
     why = "the file " + c.histories.name + " is not as it was left: " + histories_.open_error();
     return false;
   }
+  sinks_.keep_journal_on_stop();
   return true;
 }
 

@@ -103,7 +103,6 @@ void RUN(const std::string& input_name, Run& run, HistoryRunner* runner, const C
   // results.json, as the run before it left them.
   const bool resuming = keeps && checkpoints.resume;
   const auto told = [&] { return !resuming || sinks.has_results(); };
-  if (keeps) sinks.keep_journal_on_stop();
   try {
     std::unique_ptr<Checkpointer> checkpointer;
     RunPoint from;

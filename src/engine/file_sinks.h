@@ -58,8 +58,8 @@ class FileSinks final : public RunSinks {
   bool resume(const Setup& setup, const std::vector<FileMark>& marks, std::string& why);
   // The energies reported so far.
   int energies() const;
-  // A run that keeps checkpoints keeps the journal of results.json when it
-  // stops, for the run that goes on from its checkpoint.
+  // A run with a checkpoint on disk keeps the journal of results.json when
+  // it stops, for the run that goes on from its checkpoint.
   void keep_journal_on_stop() { keep_journal_ = true; }
   // results.json is this run's: the run has started, or resumed.
   bool has_results() const { return results_ != nullptr; }

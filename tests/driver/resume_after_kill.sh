@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A run of the parallel mode killed with SIGKILL twice, at two points of its
-# histories, and each time taken up again with --resume: every file it
+# A run of the parallel mode killed with SIGKILL twice, in two entries of
+# its energy list, and each time taken up again with --resume: every file it
 # writes is the same, byte for byte, as those of a run that was never
 # stopped; no checkpoint is left at the end. On a single element with three
 # energies, a compound (SiC) and the joint mode (MD tables), events on.
@@ -15,16 +15,19 @@ golden=$source/examples
 # The entry and history the checkpoint of folder $1 stands at ("" for none).
 point() { od -A n -t d4 -j 80 -N 8 "$1/orba.checkpoint" 2>/dev/null | tr -s ' '; }
 
-# Runs orba in folder $1 with the rest as arguments, and kills it with
-# SIGKILL once its checkpoint stands at a point other than $point.
+# Runs orba in folder $2 with the rest as arguments, and kills it with
+# SIGKILL once its checkpoint stands at a point other than $point, and with
+# $1 = entry, in another entry.
 run_and_kill() {
-  local dir=$1 before=$point
-  shift
+  local other=$1 dir=$2 before=$point
+  shift 2
   "$orba" -C "$dir" "$@" > "$dir.console" 2>&1 &
   local pid=$!
-  for _ in $(seq 2000); do
+  for _ in $(seq 4000); do
     point=$(point "$dir")
-    [ -n "$point" ] && [ "$point" != "$before" ] && break
+    if [ -n "$point" ] && [ "$point" != "$before" ]; then
+      [ "$other" = entry ] && [ "${point% *}" = "${before% *}" ] || break
+    fi
     kill -0 $pid 2>/dev/null || break
     sleep 0.005
   done
@@ -45,9 +48,9 @@ case_of() {
   done
   "$orba" -C "$name/whole" -j 2 --seed 7 --no-checkpoint input > "$name/whole.console" || failed "$name: the whole run"
   point=
-  run_and_kill "$name/killed" -j 2 --seed 7 --checkpoint 0.02 input
+  run_and_kill point "$name/killed" -j 2 --seed 7 --checkpoint 0.02 input
   local first=$point
-  run_and_kill "$name/killed" -j 1 --seed 7 --checkpoint 0.02 --resume input
+  run_and_kill entry "$name/killed" -j 2 --seed 7 --checkpoint 0.02 --resume input
   [ "$point" != "$first" ] || failed "$name: the two kills met the checkpoint at one point ($point)"
   "$orba" -C "$name/killed" -j 3 --seed 7 --resume input > "$name/killed.console" 2>&1 ||
     failed "$name: the resumed run: $(tail -n 2 "$name/killed.console")"
@@ -89,9 +92,9 @@ case_of joint "0 0.1 0.05 1
 7.874 1 Stoller
 26 55.845 1 40
 md.out
-0.1 300
-0.05 300
--1 20
+0.1 1500
+0.05 1500
+-1 60
 " md-iron/golden/2655_2655.0 md-iron/golden/26055.sto
 
 exit $fail

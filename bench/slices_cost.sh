@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The cost of the part files and of the checkpoints, timed from outside, on
+# Fe on Fe at 100 keV (SPAR stopping, the committed table of the default
+# example, so no table is built):
+#  1. a run of HISTORIES histories on THREADS threads with a checkpoint every
+#     2 s against the same run with --no-checkpoint;
+#  2. the same run as four slices of uneven size and their merge, against the
+#     one run (each slice reads the tables again: that is counted too);
+#  3. the merge of 1,000 parts of one history each (made four at a time).
+# Each time is the least of RUNS runs (the machine may be shared: quote the
+# load printed beside the figures).
+#   bench/slices_cost.sh <orba> [THREADS] [HISTORIES] [RUNS]
+# Defaults: 6 threads, 1500 histories, 3 runs.
+set -euo pipefail
+orba=$(realpath "${1:?give the program}")
+threads=${2:-6}
+histories=${3:-1500}
+runs=${4:-3}
+top=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+table=$top/examples/default/golden/2655_2655.0
+
+# A folder $1 with the input of $2 histories and the tables.
+folder() {
+  mkdir -p "$1"
+  printf '0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.1 %s\n' "$2" > "$1/input"
+  cp "$table" "$1/"
+}
+now() { date +%s.%N; }
+least() { printf '%s\n' "$@" | sort -g | head -n 1; }
+percent() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%+.2f %%", 100 * (a - b) / b }'; }
+
+echo "load before: $(uptime | sed 's/.*load average/load average/')"
+folder "$work/run" "$histories"
+"$orba" -C "$work/run" -j "$threads" --no-checkpoint input </dev/null >/dev/null   # the SPAR table, once
+for d in slices merge; do folder "$work/$d" "$histories"; cp "$work/run/26055.sto" "$work/$d/"; done
+
+plain=() checked=() sliced=()
+for ((r = 1; r <= runs; ++r)); do
+  t0=$(now)
+  "$orba" -C "$work/run" -j "$threads" --no-checkpoint input </dev/null >/dev/null
+  t1=$(now)
+  "$orba" -C "$work/run" -j "$threads" --checkpoint 2 input </dev/null >/dev/null
+  t2=$(now)
+  rm -f "$work/slices"/*.part
+  a=$((histories / 7)) b=$((histories / 2)) c=$((histories - histories / 5))
+  for range in "1:$a" "$((a + 1)):$b" "$((b + 1)):$c" "$((c + 1)):$histories"; do
+    "$orba" -C "$work/slices" -j "$threads" --histories "$range" input </dev/null >/dev/null
+  done
+  "$orba" merge -C "$work/slices" input . </dev/null >/dev/null
+  t3=$(now)
+  cmp -s "$work/run/results.json" "$work/slices/results.json" || { echo "the merged slices differ from the run" >&2; exit 1; }
+  plain+=("$(echo "$t1 - $t0" | bc)") checked+=("$(echo "$t2 - $t1" | bc)") sliced+=("$(echo "$t3 - $t2" | bc)")
+done
+p=$(least "${plain[@]}") c=$(least "${checked[@]}") s=$(least "${sliced[@]}")
+echo "1. $histories histories on $threads threads: --no-checkpoint $p s, a checkpoint every 2 s $c s: $(percent "$c" "$p")"
+echo "2. as four slices and their merge: $s s: $(percent "$s" "$p")"
+
+# 3. 1,000 parts of one history each, made in four folders at once.
+parts=1000
+for k in 1 2 3 4; do folder "$work/p$k" "$parts"; cp "$work/run/26055.sto" "$work/p$k/"; done
+seq 1 "$parts" | xargs -P 4 -I{} sh -c 'k=$(( {} % 4 + 1 )); "$0" -C "$1/p$k" -j 1 --wait --histories {}:{} input </dev/null >/dev/null' "$orba" "$work"
+folder "$work/m" "$parts"
+cp "$work/run/26055.sto" "$work/m/"
+mv "$work"/p?/*.part "$work/m/"
+echo "   $(ls "$work/m"/*.part | wc -l) parts, $(du -sh "$work/m" | cut -f1) in all"
+merges=()
+for ((r = 1; r <= runs; ++r)); do
+  t0=$(now)
+  "$orba" merge -C "$work/m" input . </dev/null >/dev/null
+  t1=$(now)
+  merges+=("$(echo "$t1 - $t0" | bc)")
+done
+echo "3. the merge of $parts parts of Fe at 100 keV: $(least "${merges[@]}") s"
+echo "load after: $(uptime | sed 's/.*load average/load average/')"
