@@ -15,12 +15,13 @@
 #include "common/console.h"
 #include "common/fatal.h"
 #include "common/input_text_file.h"
+#include "common/report_file.h"
 #include "common/run.h"
 #include "driver/mpi_messages.h"
 #include "driver/run_driver.h"
 #include "driver/slices.h"
+#include "driver/sums_state.h"
 #include "engine/file_sinks.h"
-#include "engine/parallel_histories.h"
 
 namespace orba {
 namespace {
@@ -83,20 +84,19 @@ bool read_checkpoint(const Workspace& ws, CheckpointFile& c, std::string& why, b
                       "; the run cannot go on from it (run without --resume to start from the beginning)."});
 }
 
-// Removes the temporaries of checkpoints that a killed run left in the run
-// folder (the folder is this run's: no other run writes one there now) and,
-// with `all`, the checkpoint and every histories file too.
+// Removes the temporaries of checkpoints and of results.json that a killed
+// run left in the run folder (the folder is this run's: no other run writes
+// one there now) and, with `all`, the checkpoint too.
 void remove_checkpoint_files(const Workspace& ws, bool all) {
   if (all) std::remove(ws.path(k_checkpoint_file).c_str());
   std::error_code ec;
   const std::filesystem::path folder = ws.folder().empty() ? std::filesystem::path(".") : ws.folder();
-  const std::string temporary = std::string(k_checkpoint_file) + ".part.";
+  const std::string temporaries[] = {std::string(k_checkpoint_file) + ".part.", std::string(k_results_file) + ".part."};
   std::vector<std::filesystem::path> old;
   for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
     const std::string n = e.path().filename().string();
-    if (n.rfind(temporary, 0) == 0 ||
-        (all && n.rfind("orba.checkpoint-", 0) == 0 && e.path().extension() == ".histories")) {
-      old.push_back(e.path());
+    for (const std::string& t : temporaries) {
+      if (n.rfind(t, 0) == 0) old.push_back(e.path());
     }
   }
   for (const auto& p : old) std::filesystem::remove(p, ec);
@@ -116,8 +116,6 @@ class SetUpAgain final : public RunSinks {
 
 }  // namespace
 
-std::string checkpoint_histories_name(int IE) { return "orba.checkpoint-" + std::to_string(IE) + ".histories"; }
-
 std::string pack_checkpoint(const CheckpointFile& c) {
   std::string bytes;
   MessageWriter w(bytes);
@@ -134,7 +132,7 @@ std::string pack_checkpoint(const CheckpointFile& c) {
   w.put(c.tallies.fine.depth_nm);
   for (int v : {c.NE, c.IE, c.merged, static_cast<int>(c.files.size())}) w.put(static_cast<std::int32_t>(v));
   for (const FileMark& m : c.files) put_mark(w, m);
-  put_mark(w, c.histories);
+  w.put_string(c.sums);
   w.put(cksum_of(bytes));
   return bytes;
 }
@@ -180,13 +178,13 @@ bool unpack_checkpoint(const std::string& bytes, CheckpointFile& c, std::string&
       return false;
     }
     for (int k = 0; k < files; ++k) c.files.push_back(get_mark(r));
-    c.histories = get_mark(r);
+    c.sums = r.get_string();
     if (!r.at_end()) {
-      why = "it goes on after its last mark";
+      why = "it goes on after its sums";
       return false;
     }
   } catch (const std::exception&) {
-    why = "it ends before its last mark";
+    why = "it ends before its sums";
     return false;
   }
   return true;
@@ -208,42 +206,20 @@ CheckpointFile checkpoint_identity(const Setup& setup, const std::string& raw) {
 Checkpointer::Checkpointer(const Workspace& ws, CheckpointFile identity, double every_s, FileSinks& sinks)
     : ws_(ws), head_(std::move(identity)), every_(every_s), sinks_(sinks), last_(std::chrono::steady_clock::now()) {}
 
-Checkpointer::~Checkpointer() = default;
-
-std::string Checkpointer::path_of(int IE) const { return ws_.path(checkpoint_histories_name(IE)); }
-
-void Checkpointer::starting(const EnergyRequest& request) {
-  if (request.first != 1 && request.IE == histories_IE_) return;  // goes on with the entry of the checkpoint
-  if (histories_.is_open()) histories_.close();
-  // No checkpoint names the histories of the entry before unless it is the one on disk.
-  if (histories_IE_ != 0 && histories_IE_ != on_disk_IE_) std::remove(path_of(histories_IE_).c_str());
-  histories_IE_ = request.IE;
-  head_.merged = 0;
-  const std::string name = checkpoint_histories_name(request.IE);
-  if (!histories_.open(path_of(request.IE), name)) unwritable_file(name, histories_.open_error());
-}
-
-void Checkpointer::merged(const EnergyRequest&, int IH, const FinishedHistory& f) {
-  packed_.clear();
-  MessageWriter w(packed_);
-  w.put(std::uint64_t{0});
-  pack_history(IH, f, w);
-  const std::uint64_t n = packed_.size() - sizeof(std::uint64_t);
-  std::memcpy(packed_.data(), &n, sizeof n);
-  histories_.write(packed_);
-  head_.merged = IH;
+void Checkpointer::merged(const EnergyRequest& request, int IH, const RESULTS& sums) {
   const auto now = std::chrono::steady_clock::now();
-  if (now - last_ >= every_) {
-    write();
-    last_ = now;
-  }
+  if (now - last_ < every_) return;
+  head_.IE = request.IE;
+  head_.merged = IH;
+  write(sums);
+  last_ = now;
 }
 
-void Checkpointer::write() {
-  head_.IE = histories_IE_;
+void Checkpointer::write(const RESULTS& sums) {
   head_.files = sinks_.marks();
-  histories_.sync();
-  head_.histories = histories_.mark();
+  head_.sums.clear();
+  MessageWriter w(head_.sums);
+  pack_sums(sums, w);
   OutputTextFile out;
   if (!out.open_staged(ws_.path(k_checkpoint_file), k_checkpoint_file)) {
     unwritable_file(k_checkpoint_file, out.open_error());
@@ -252,75 +228,9 @@ void Checkpointer::write() {
   out.close();
   // From now on a stop leaves the journal of results.json, which the checkpoint names.
   sinks_.keep_journal_on_stop();
-  if (on_disk_IE_ != 0 && on_disk_IE_ != histories_IE_) std::remove(path_of(on_disk_IE_).c_str());
-  on_disk_IE_ = histories_IE_;
 }
 
-void Checkpointer::remove() {
-  std::remove(ws_.path(k_checkpoint_file).c_str());
-  histories_.close();
-  for (int IE : {histories_IE_, on_disk_IE_}) {
-    if (IE != 0) std::remove(path_of(IE).c_str());
-  }
-  histories_IE_ = on_disk_IE_ = 0;
-  remove_checkpoint_files(ws_, false);
-}
-
-bool Checkpointer::continue_from(const CheckpointFile& c, std::string& why) {
-  head_.IE = c.IE;
-  head_.merged = c.merged;
-  head_.histories = c.histories;
-  histories_IE_ = on_disk_IE_ = c.IE;
-  if (c.histories.name != checkpoint_histories_name(c.IE)) {
-    why = "it names the histories file " + c.histories.name + ", not " + checkpoint_histories_name(c.IE);
-    return false;
-  }
-  if (!histories_.open_continued(path_of(c.IE), c.histories)) {
-    why = "the file " + c.histories.name + " is not as it was left: " + histories_.open_error();
-    return false;
-  }
-  sinks_.keep_journal_on_stop();
-  return true;
-}
-
-void Checkpointer::replay(const Setup& setup, RESULTS& res, const CancelToken* cancel) {
-  const EnergyRequest r = resolved(EnergyRequest{head_.IE}, setup);
-  start_energy_sums(setup, r, res);
-  std::ifstream in(path_of(head_.IE), std::ios::binary);
-  const std::string name = checkpoint_histories_name(head_.IE);
-  const auto damaged = [&](const std::string& what) {
-    refuse_resume("the file " + name + " " + what);
-  };
-  // What the histories wrote is in the files already: their merge again
-  // writes nowhere.
-  OutputTextFile nowhere;
-  std::ostringstream quiet_text;
-  std::istringstream no_answer;
-  Console quiet(quiet_text, no_answer);
-  HistoryOutput out{nowhere, quiet};
-  HistoryMerger merger(r, res, out, cancel);
-  FinishedHistory f;
-  std::string bytes;
-  std::uint64_t read = 0;
-  for (int IH = 1; IH <= head_.merged; ++IH) {
-    std::uint64_t n = 0;
-    if (!in.read(reinterpret_cast<char*>(&n), sizeof n) || n > head_.histories.length - read) {
-      damaged("ends before history " + std::to_string(IH));
-    }
-    bytes.resize(static_cast<std::size_t>(n));
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(n))) damaged("ends before history " + std::to_string(IH));
-    read += sizeof n + n;
-    try {
-      MessageReader reader(bytes);
-      if (unpack_history(reader, f) != IH || !reader.at_end() || f.failure) throw std::runtime_error("");
-    } catch (const std::exception&) {
-      damaged("does not hold history " + std::to_string(IH) + " as a history is packed");
-    }
-    if (!merger.merge(IH, f)) merger.finish();  // a cancel
-  }
-  if (read != head_.histories.length) damaged("holds more than the histories 1 to " + std::to_string(head_.merged));
-  check_cancel(cancel);
-}
+void Checkpointer::remove() { remove_checkpoint_files(ws_, true); }
 
 void forget_checkpoint(const Workspace& ws, const std::string& input_name, const RunMode& mode,
                        const TallyOptions& tallies, Console& console) {
@@ -372,14 +282,22 @@ RunPoint resume_start_up(const std::string& input_name, Run& run, FileSinks& sin
     refuse_resume("it holds " + std::to_string(c.merged) + " histories of entry " + std::to_string(c.IE) +
                   ", which has fewer");
   }
-  checkpointer = std::make_unique<Checkpointer>(run.ws, identity, options.every_s, sinks);
-  if (!checkpointer->continue_from(c, why)) refuse_resume(why);
   if (!sinks.resume(run, c.files, why)) refuse_resume(why);
   if (sinks.energies() != c.IE - 1) {
     refuse_resume("results.json.journal holds " + std::to_string(sinks.energies()) + " energies, not the " +
                   std::to_string(c.IE - 1) + " before entry " + std::to_string(c.IE));
   }
-  checkpointer->replay(run, run.res, cancel);
+  sinks.keep_journal_on_stop();
+  // The sums of the entry's histories 1..n.
+  start_energy_sums(run, resolved(EnergyRequest{c.IE}, run), run.res);
+  try {
+    MessageReader r(c.sums);
+    unpack_sums(r, run.res);
+    if (!r.at_end()) throw std::runtime_error("");
+  } catch (const std::exception&) {
+    refuse_resume("its sums are not laid out as the sums of an energy are");
+  }
+  checkpointer = std::make_unique<Checkpointer>(run.ws, identity, options.every_s, sinks);
   run.console.line(" The run goes on from the checkpoint " + std::string(k_checkpoint_file) + ": entry " +
                    std::to_string(c.IE) + " after its history " + std::to_string(c.merged));
   return RunPoint{c.IE, c.merged + 1};

@@ -6,9 +6,9 @@
 // 1..n of IE, with every file cut back to where it stood then: the resumed
 // run writes the very bytes the run would have written.
 //
-// Two files in the run folder. The checkpoint orba.checkpoint (binary, the
-// numbers as their bytes in memory, as in a part file), written whole every
-// S seconds under a temporary name and renamed into place:
+// The checkpoint orba.checkpoint in the run folder (binary, the numbers as
+// their bytes in memory, as in a part file), written whole every S seconds
+// of the run under a temporary name and renamed into place:
 //   "ORBA-CHECKPOINT\n"              16 bytes
 //   u32  layout version (1)
 //   u64  seed of the streams
@@ -16,22 +16,18 @@
 //   u32  checksum of the packed stopping and scattering tables, u64 their count
 //   i32  the new tallies on (1) or off (0), i32 --bins, f64 --bin-nm, f64 --depth-nm
 //   i32  NE, the entries of the energy list
-//   i32  IE, i32 n: the sums hold histories 1..n of entry IE (n >= 1), and
-//        the entries before IE are in the reports
+//   i32  IE, i32 n: the sums are those of histories 1..n of entry IE
+//        (n >= 1), and the entries before IE are in the reports
 //   i32  m, then m marks of the run's files in the order of
 //        FileSinks::FileRole (inform.txt, the main report, the two table
 //        files, events, results.json.journal), each
-//          u64 count, the name's bytes (no name: a file not kept), u64 the
+//          u64 count, the name's bytes (none: a file not kept), u64 the
 //          bytes written so far, u32 their checksum
-//   the mark of the histories file, as above
+//   u64  count, then the sums of entry IE as pack_sums writes them
+//        (driver/sums_state.h)
 //   u32  checksum of every byte before it
-// The histories file orba.checkpoint-IE.histories, written as the histories
-// of entry IE are merged (a file for each entry, the one before removed once
-// a checkpoint names the new one): for IH = 1, 2, ...
-//   u64 count, then the history as pack_history writes it, without its
-//   records and notes (those are in the events file and were shown)
 // A resumed run keeps the first bytes of each file that its mark names,
-// when their checksum is the mark's, and writes on after them; the events
+// when their checksum is the mark's, and writes on after them: the events
 // file is never copied. The checksums are those of common/checksum.h.
 #include <chrono>
 #include <cstdint>
@@ -54,9 +50,6 @@ struct Run;
 
 inline constexpr const char* k_checkpoint_file = "orba.checkpoint";
 
-// The histories file of entry IE: "orba.checkpoint-IE.histories".
-std::string checkpoint_histories_name(int IE);
-
 // How a run of the console program keeps checkpoints.
 struct CheckpointOptions {
   bool on = false;          // write them (the parallel mode on this process's threads)
@@ -76,7 +69,7 @@ struct CheckpointFile {
   int IE = 0;
   int merged = 0;
   std::vector<FileMark> files;
-  FileMark histories;
+  std::string sums;   // pack_sums of the sums of histories 1..merged of entry IE
 };
 
 // The bytes of a checkpoint, final checksum included.
@@ -85,43 +78,27 @@ std::string pack_checkpoint(const CheckpointFile& c);
 // are not a whole checkpoint of this layout.
 bool unpack_checkpoint(const std::string& bytes, CheckpointFile& c, std::string& why);
 
-// Keeps the checkpoints of a run: told of every merged history, it appends
-// it to the histories file of its entry and, once `every_s` seconds have
-// passed since the last checkpoint, hands the run's files to the disk and
-// writes the checkpoint.
+// Keeps the checkpoints of a run: told of every merged history, once
+// `every_s` seconds have passed since the last checkpoint it hands the run's
+// files to the disk and writes the checkpoint with the sums.
 class Checkpointer final : public MergeWatcher {
  public:
   // `identity`: the seed, checksums, options and NE of the run.
   Checkpointer(const Workspace& ws, CheckpointFile identity, double every_s, FileSinks& sinks);
-  ~Checkpointer() override;
 
-  void starting(const EnergyRequest& request) override;
-  void merged(const EnergyRequest& request, int IH, const FinishedHistory& f) override;
+  void merged(const EnergyRequest& request, int IH, const RESULTS& sums) override;
 
-  // Goes on from the checkpoint `c` of the run folder: the histories file of
-  // its entry kept as far as its mark and written on. false, with the
-  // reason, when that file is not as its mark says.
-  bool continue_from(const CheckpointFile& c, std::string& why);
-  // The histories 1..n of the checkpoint's entry added to `res` (its sums
-  // started), in history order, as the run merged them.
-  void replay(const Setup& setup, RESULTS& res, const CancelToken* cancel);
-
-  // The run has ended normally: the checkpoint and its histories go.
+  // The run has ended normally: the checkpoint goes.
   void remove();
 
  private:
-  void write();
-  std::string path_of(int IE) const;
+  void write(const RESULTS& sums);
 
   Workspace ws_;
   CheckpointFile head_;
   std::chrono::duration<double> every_;
   FileSinks& sinks_;
-  OutputTextFile histories_;
-  int histories_IE_ = 0;   // the entry of histories_
-  int on_disk_IE_ = 0;     // the entry of the histories the checkpoint on disk names (0: none)
   std::chrono::steady_clock::time_point last_;
-  std::string packed_;
 };
 
 // The checkpoint of this run's identity: the input's bytes `raw`, the
@@ -130,15 +107,15 @@ CheckpointFile checkpoint_identity(const Setup& setup, const std::string& raw);
 
 // The start of a run of the parallel mode with checkpoints but without
 // --resume: a checkpoint left in the run folder is said (one note on the
-// console: of this run or not, and why) and removed with its histories.
+// console: of this run or not, and why) and removed.
 void forget_checkpoint(const Workspace& ws, const std::string& input_name, const RunMode& mode,
                        const TallyOptions& tallies, Console& console);
 
 // The start of a run that goes on from the checkpoint of the run folder
 // (--resume): the checkpoint checked against the input, the seed and the
 // options, the set-up made again without writing any file but the tables,
-// the tables checked, the run's files and the histories file kept as far as
-// the checkpoint's marks, the sums of the checkpoint's entry made again;
+// the tables checked, the run's files kept as far as the checkpoint's
+// marks, the sums of the checkpoint's entry unpacked into run.res;
 // sinks.resume has taken the files when it returns. A checkpoint that is
 // missing, damaged or of another run is a fatal stop that names it and the
 // reason, before any file is written. Returns where the run goes on.

@@ -16,7 +16,6 @@ class CancelToken;
 class Console;
 class OutputTextFile;
 class Rand;
-struct FinishedHistory;
 struct Setup;
 
 // The histories first..last of entry IE of the energy list, at the initial
@@ -80,12 +79,10 @@ class ClassicRunner final : public HistoryRunner {
 class MergeWatcher {
  public:
   virtual ~MergeWatcher() = default;
-  // Before the first history of a request (resolved) is merged.
-  virtual void starting(const EnergyRequest& request) = 0;
-  // History IH of the request is merged into the sums; its records and
-  // notes are passed on already (f.log is empty). A stop thrown here stops
-  // the run after the threads have ended.
-  virtual void merged(const EnergyRequest& request, int IH, const FinishedHistory& f) = 0;
+  // History IH of the request (resolved) is merged: `sums` hold the
+  // histories 1..IH of the energy. A stop thrown here stops the run after
+  // the threads have ended.
+  virtual void merged(const EnergyRequest& request, int IH, const RESULTS& sums) = 0;
 };
 
 // The parallel mode on the threads of this process: history IH of entry IE

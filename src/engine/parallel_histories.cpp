@@ -192,7 +192,6 @@ void ThreadRunner::run(const Setup& setup, const EnergyRequest& request, RESULTS
 
   HistoryMerger merger(r, res, out, cancel);
   std::exception_ptr watcher_stop;
-  if (watcher_ != nullptr) watcher_->starting(r);
   {
     HistoryProducer producer(setup, res, stores_, r.IE, primary_start(r, setup), {}, r.first, count, threads,
                              k_slots_per_thread * threads, cancel);
@@ -201,7 +200,7 @@ void ThreadRunner::run(const Setup& setup, const EnergyRequest& request, RESULTS
       if (watcher_ == nullptr) return true;
       // On a worker thread: a stop is raised once the threads have ended.
       try {
-        watcher_->merged(r, IH, f);
+        watcher_->merged(r, IH, res);
       } catch (...) {
         watcher_stop = std::current_exception();
         return false;

@@ -92,9 +92,9 @@ case_of joint "0 0.1 0.05 1
 7.874 1 Stoller
 26 55.845 1 40
 md.out
-0.1 1500
-0.05 1500
--1 60
+0.1 20000
+0.05 20000
+-1 2000
 " md-iron/golden/2655_2655.0 md-iron/golden/26055.sto
 
 exit $fail

@@ -106,7 +106,6 @@ TEST(Checkpoint, ARunStoppedAndResumedWritesTheFilesOfOneRun) {
     const CheckpointFile c = checkpoint_of(dir);
     EXPECT_EQ(c.IE, p[0]) << shown;
     EXPECT_EQ(c.merged, p[1]) << shown;
-    EXPECT_TRUE(dir.exists(checkpoint_histories_name(p[0]))) << shown;
     const Outcome o = orba(dir, {"-j", "3", "--seed", "5", "--resume", "input"});
     ASSERT_EQ(o.status, 0) << shown << "\n" << o.out << o.err;
     EXPECT_NE(o.out.find(" The run goes on from the checkpoint orba.checkpoint: entry " + std::to_string(p[0]) +
@@ -162,11 +161,6 @@ TEST(Checkpoint, ACheckpointThatIsNotOfThisRunIsRefusedWithResume) {
          std::filesystem::remove(d / "2655_2655.0.sum");
        },
        run, " Checkpoint orba.checkpoint: it was written by a run with other tables than those of this folder" + tail,
-       true},
-      {"no histories file", [](const TempFolder& d) { std::filesystem::remove(d / checkpoint_histories_name(2)); },
-       run,
-       " Checkpoint orba.checkpoint: the file orba.checkpoint-2.histories is not as it was left: it does not "
-       "exist" + tail,
        true},
       {"the events cut short",
        [](const TempFolder& d) {
