@@ -10,11 +10,11 @@
 # Each time is the least of RUNS runs (the machine may be shared: quote the
 # load printed beside the figures).
 #   bench/slices_cost.sh <orba> [THREADS] [HISTORIES] [RUNS]
-# Defaults: 6 threads, 1500 histories, 3 runs.
+# Defaults: 6 threads, 100000 histories (about 10 s a run), 3 runs.
 set -euo pipefail
 orba=$(realpath "${1:?give the program}")
 threads=${2:-6}
-histories=${3:-1500}
+histories=${3:-100000}
 runs=${4:-3}
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)

@@ -25,8 +25,7 @@ namespace {
 
 using testing::TempFolder;
 
-// Iron in iron, events on, three energies; the cross-section table of the
-// source tree is put in place, so none is built.
+// Iron in iron, events on, three energies.
 const char* const k_input = "0 0.1 0.05 1\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.005 12\n0.01 9\n0.002 7\n";
 const char* const k_files[] = {"inform.txt", "output.001", "output.002", "output.003", "events", "results.json"};
 
@@ -43,22 +42,26 @@ Outcome orba(const TempFolder& dir, std::vector<std::string> args) {
   return {status, out.str(), err.str()};
 }
 
+// The cross-section and SPAR tables of the source tree are put in place, so
+// none is built.
 void put_run(const TempFolder& dir, const char* input = k_input) {
   dir.write("input", input);
-  const std::filesystem::path table = std::filesystem::path(ORBA_SOURCE_DIR) / "examples/default/golden/2655_2655.0";
-  std::filesystem::copy_file(table, dir / "2655_2655.0");
+  for (const char* t : {"2655_2655.0", "26055.sto"}) {
+    std::filesystem::copy_file(std::filesystem::path(ORBA_SOURCE_DIR) / "examples/default/golden" / t, dir / t);
+  }
 }
 
 // A run of seed 5 in `dir` with a checkpoint after every history, stopped
 // by a cancel (as by SIGTERM) once history IH of entry IE is merged: the
 // checkpoint stands after that history.
-void run_stopped_at(const TempFolder& dir, int IE, int IH) {
+void run_stopped_at(const TempFolder& dir, int IE, int IH, const TallyOptions& tallies = {}) {
   std::ostringstream out;
   std::istringstream in;
   Console console(out, in);
   CancelToken token;
   RunContext context;
   context.ws = dir.ws();
+  context.tallies = tallies;
   context.cancel = &token;
   context.checkpoints = {true, 1e-9, false};
   context.on_history = [&](int ie, int done, int) {
@@ -112,6 +115,39 @@ TEST(Checkpoint, ARunStoppedAndResumedWritesTheFilesOfOneRun) {
                          " after its history " + std::to_string(p[1]) + "\n"),
               std::string::npos)
         << shown << "\n" << o.out;
+    expect_files_of(dir, whole, shown);
+  }
+}
+
+TEST(Checkpoint, TheFineProfilesOfEveryBinningGoOnAsTheyWere) {
+  // One bin over the points' span, bins of a width, bins over a depth: each
+  // keeps other sums of the fine profiles.
+  struct Case {
+    std::vector<std::string> args;
+    FineBinning fine;
+  };
+  const Case cases[] = {
+      {{"--bins", "1"}, {1, 0.0, 0.0}},
+      {{"--bin-nm", "0.5"}, {100, 0.5, 0.0}},
+      {{"--bins", "7", "--depth-nm", "40"}, {7, 0.0, 40.0}},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    TempFolder whole;
+    put_run(whole);
+    std::vector<std::string> args{"-j", "2", "--seed", "5", "--no-checkpoint"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("input");
+    ASSERT_EQ(orba(whole, args).status, 0) << shown;
+    TempFolder dir;
+    put_run(dir);
+    TallyOptions tallies;
+    tallies.fine = c.fine;
+    run_stopped_at(dir, 2, 5, tallies);
+    args[4] = "--resume";
+    const Outcome o = orba(dir, args);
+    ASSERT_EQ(o.status, 0) << shown << "\n" << o.out;
     expect_files_of(dir, whole, shown);
   }
 }
