@@ -121,16 +121,8 @@ std::string pack_checkpoint(const CheckpointFile& c) {
   MessageWriter w(bytes);
   w.put_bytes(k_mark, k_mark_size);
   w.put(k_layout);
-  w.put(c.seed);
-  w.put(c.input_sum);
-  w.put(c.input_size);
-  w.put(c.tables_sum);
-  w.put(c.tables_size);
-  w.put(static_cast<std::int32_t>(c.tallies.on ? 1 : 0));
-  w.put(static_cast<std::int32_t>(c.tallies.fine.bins));
-  w.put(c.tallies.fine.bin_nm);
-  w.put(c.tallies.fine.depth_nm);
-  for (int v : {c.NE, c.IE, c.merged, static_cast<int>(c.files.size())}) w.put(static_cast<std::int32_t>(v));
+  pack_identity(c, w);
+  for (int v : {c.IE, c.merged, static_cast<int>(c.files.size())}) w.put(static_cast<std::int32_t>(v));
   for (const FileMark& m : c.files) put_mark(w, m);
   w.put_string(c.sums);
   w.put(cksum_of(bytes));
@@ -139,37 +131,18 @@ std::string pack_checkpoint(const CheckpointFile& c) {
 
 bool unpack_checkpoint(const std::string& bytes, CheckpointFile& c, std::string& why) {
   c = CheckpointFile{};
-  if (bytes.size() < k_mark_size || bytes.compare(0, k_mark_size, k_mark) != 0) {
-    why = "it is not a checkpoint of this program";
-    return false;
-  }
-  if (bytes.size() < k_mark_size + 2 * sizeof(std::uint32_t)) {
-    why = "it is cut short";
-    return false;
-  }
-  const std::size_t body = bytes.size() - sizeof(std::uint32_t);
-  std::uint32_t stored = 0;
-  std::memcpy(&stored, bytes.data() + body, sizeof stored);
-  if (cksum_of(std::string_view(bytes).substr(0, body)) != stored) {
-    why = "its bytes do not match its checksum: it is damaged";
+  std::string_view body;
+  if (!checked_body(bytes, std::string_view(k_mark, k_mark_size), body, why, "it is not a checkpoint of this program",
+                    "its bytes do not match its checksum: it is damaged")) {
     return false;
   }
   try {
-    MessageReader r(std::string_view(bytes).substr(k_mark_size, body - k_mark_size));
+    MessageReader r(body);
     if (r.get<std::uint32_t>() != k_layout) {
       why = "it has a layout this program does not read";
       return false;
     }
-    c.seed = r.get<std::uint64_t>();
-    c.input_sum = r.get<std::uint32_t>();
-    c.input_size = r.get<std::uint64_t>();
-    c.tables_sum = r.get<std::uint32_t>();
-    c.tables_size = r.get<std::uint64_t>();
-    c.tallies.on = r.get<std::int32_t>() != 0;
-    c.tallies.fine.bins = r.get<std::int32_t>();
-    c.tallies.fine.bin_nm = r.get<double>();
-    c.tallies.fine.depth_nm = r.get<double>();
-    c.NE = r.get<std::int32_t>();
+    unpack_identity(r, c);
     c.IE = r.get<std::int32_t>();
     c.merged = r.get<std::int32_t>();
     const int files = r.get<std::int32_t>();
@@ -190,21 +163,10 @@ bool unpack_checkpoint(const std::string& bytes, CheckpointFile& c, std::string&
   return true;
 }
 
-CheckpointFile checkpoint_identity(const Setup& setup, const std::string& raw) {
-  CheckpointFile c;
-  c.seed = setup.mode.seed;
-  c.input_sum = cksum_of(raw);
-  c.input_size = raw.size();
-  const std::string tables = pack_tables(setup);
-  c.tables_sum = cksum_of(tables);
-  c.tables_size = tables.size();
-  c.tallies = setup.tallies;
-  c.NE = setup.en.NE;
-  return c;
+Checkpointer::Checkpointer(const Workspace& ws, const RunIdentity& identity, double every_s, FileSinks& sinks)
+    : ws_(ws), every_(every_s), sinks_(sinks), last_(std::chrono::steady_clock::now()) {
+  static_cast<RunIdentity&>(head_) = identity;
 }
-
-Checkpointer::Checkpointer(const Workspace& ws, CheckpointFile identity, double every_s, FileSinks& sinks)
-    : ws_(ws), head_(std::move(identity)), every_(every_s), sinks_(sinks), last_(std::chrono::steady_clock::now()) {}
 
 void Checkpointer::merged(const EnergyRequest& request, int IH, const RESULTS& sums) {
   const auto now = std::chrono::steady_clock::now();
@@ -274,7 +236,7 @@ RunPoint resume_start_up(const std::string& input_name, Run& run, FileSinks& sin
   // The set-up as the run made it, into no file: what it wrote is in them.
   SetUpAgain again(run.files);
   prepare(run, again, run.console, cancel);
-  const CheckpointFile identity = checkpoint_identity(run, raw);
+  const RunIdentity identity = run_identity(run, raw);
   if (identity.tables_sum != c.tables_sum || identity.tables_size != c.tables_size) {
     refuse_resume("it was written by a run with other tables than those of this folder");
   }

@@ -14,8 +14,9 @@
 //   u64  seed of the streams
 //   u32  checksum of the input file's bytes, u64 their count
 //   u32  checksum of the packed stopping and scattering tables, u64 their count
-//   i32  the new tallies on (1) or off (0), i32 --bins, f64 --bin-nm, f64 --depth-nm
 //   i32  NE, the entries of the energy list
+//   i32  the new tallies on (1) or off (0), i32 --bins, f64 --bin-nm, f64 --depth-nm
+//        (these first as in a part file: driver/slices.h)
 //   i32  IE, i32 n: the sums are those of histories 1..n of entry IE
 //        (n >= 1), and the entries before IE are in the reports
 //   i32  m, then m marks of the run's files in the order of
@@ -38,6 +39,7 @@
 #include "common/history_tally.h"
 #include "common/text_file.h"
 #include "common/workspace.h"
+#include "driver/slices.h"
 #include "engine/engine.h"
 #include "engine/history_runner.h"
 
@@ -57,15 +59,8 @@ struct CheckpointOptions {
   bool resume = false;      // go on from the checkpoint in the run folder
 };
 
-// What the checkpoint holds.
-struct CheckpointFile {
-  std::uint64_t seed = 0;
-  std::uint32_t input_sum = 0;
-  std::uint64_t input_size = 0;
-  std::uint32_t tables_sum = 0;
-  std::uint64_t tables_size = 0;
-  TallyOptions tallies;
-  int NE = 0;
+// What the checkpoint holds: the run it is of, and where that run stood.
+struct CheckpointFile : RunIdentity {
   int IE = 0;
   int merged = 0;
   std::vector<FileMark> files;
@@ -83,8 +78,7 @@ bool unpack_checkpoint(const std::string& bytes, CheckpointFile& c, std::string&
 // files to the disk and writes the checkpoint with the sums.
 class Checkpointer final : public MergeWatcher {
  public:
-  // `identity`: the seed, checksums, options and NE of the run.
-  Checkpointer(const Workspace& ws, CheckpointFile identity, double every_s, FileSinks& sinks);
+  Checkpointer(const Workspace& ws, const RunIdentity& identity, double every_s, FileSinks& sinks);
 
   void merged(const EnergyRequest& request, int IH, const RESULTS& sums) override;
 
@@ -100,10 +94,6 @@ class Checkpointer final : public MergeWatcher {
   FileSinks& sinks_;
   std::chrono::steady_clock::time_point last_;
 };
-
-// The checkpoint of this run's identity: the input's bytes `raw`, the
-// tables and options of `setup`, the seed.
-CheckpointFile checkpoint_identity(const Setup& setup, const std::string& raw);
 
 // The start of a run of the parallel mode with checkpoints but without
 // --resume: a checkpoint left in the run folder is said (one note on the

@@ -83,21 +83,74 @@ std::string part_file_name(int I, int J, int A, int B) {
          ".part";
 }
 
+RunIdentity run_identity(const Setup& setup, const std::string& raw) {
+  RunIdentity id;
+  id.seed = setup.mode.seed;
+  id.input_sum = cksum_of(raw);
+  id.input_size = raw.size();
+  const std::string tables = pack_tables(setup);
+  id.tables_sum = cksum_of(tables);
+  id.tables_size = tables.size();
+  id.NE = setup.en.NE;
+  id.tallies = setup.tallies;
+  return id;
+}
+
+void pack_identity(const RunIdentity& id, MessageWriter& w) {
+  w.put(id.seed);
+  w.put(id.input_sum);
+  w.put(id.input_size);
+  w.put(id.tables_sum);
+  w.put(id.tables_size);
+  w.put(static_cast<std::int32_t>(id.NE));
+  w.put(static_cast<std::int32_t>(id.tallies.on ? 1 : 0));
+  w.put(static_cast<std::int32_t>(id.tallies.fine.bins));
+  w.put(id.tallies.fine.bin_nm);
+  w.put(id.tallies.fine.depth_nm);
+}
+
+void unpack_identity(MessageReader& r, RunIdentity& id, bool with_tallies) {
+  id.seed = r.get<std::uint64_t>();
+  id.input_sum = r.get<std::uint32_t>();
+  id.input_size = r.get<std::uint64_t>();
+  id.tables_sum = r.get<std::uint32_t>();
+  id.tables_size = r.get<std::uint64_t>();
+  id.NE = r.get<std::int32_t>();
+  id.tallies = TallyOptions{};
+  if (!with_tallies) return;
+  id.tallies.on = r.get<std::int32_t>() != 0;
+  id.tallies.fine.bins = r.get<std::int32_t>();
+  id.tallies.fine.bin_nm = r.get<double>();
+  id.tallies.fine.depth_nm = r.get<double>();
+}
+
+bool checked_body(const std::string& bytes, std::string_view mark, std::string_view& body, std::string& why,
+                  const char* not_mark, const char* bad_sum) {
+  if (bytes.size() < mark.size() || std::string_view(bytes).substr(0, mark.size()) != mark) {
+    why = not_mark;
+    return false;
+  }
+  if (bytes.size() < mark.size() + sizeof(std::uint32_t) * 2) {
+    why = "it is cut short";
+    return false;
+  }
+  const std::size_t end = bytes.size() - sizeof(std::uint32_t);
+  std::uint32_t stored = 0;
+  std::memcpy(&stored, bytes.data() + end, sizeof stored);
+  if (cksum_of(std::string_view(bytes).substr(0, end)) != stored) {
+    why = bad_sum;
+    return false;
+  }
+  body = std::string_view(bytes).substr(mark.size(), end - mark.size());
+  return true;
+}
+
 std::string pack_part(const PartFile& part) {
   std::string bytes;
   MessageWriter w(bytes);
   w.put_bytes(k_part_mark, k_part_mark_size);
   w.put(k_part_layout);
-  w.put(part.seed);
-  w.put(part.input_sum);
-  w.put(part.input_size);
-  w.put(part.tables_sum);
-  w.put(part.tables_size);
-  w.put(static_cast<std::int32_t>(part.NE));
-  w.put(static_cast<std::int32_t>(part.tallies.on ? 1 : 0));
-  w.put(static_cast<std::int32_t>(part.tallies.fine.bins));
-  w.put(part.tallies.fine.bin_nm);
-  w.put(part.tallies.fine.depth_nm);
+  pack_identity(part, w);
   for (int v : {part.asked.I, part.asked.J, part.asked.A, part.asked.B}) w.put(static_cast<std::int32_t>(v));
   for (const PartEntry& e : part.entries) {
     for (int v : {e.IE, e.NHIST, e.first, e.last}) w.put(static_cast<std::int32_t>(v));
@@ -112,40 +165,20 @@ std::string pack_part(const PartFile& part) {
 
 bool unpack_part(const std::string& bytes, PartFile& part, std::string& why) {
   part = PartFile{};
-  if (bytes.size() < k_part_mark_size || bytes.compare(0, k_part_mark_size, k_part_mark) != 0) {
-    why = "it is not a part file of this program";
-    return false;
-  }
-  if (bytes.size() < k_part_mark_size + sizeof(std::uint32_t) * 2) {
-    why = "it is cut short";
-    return false;
-  }
-  const std::size_t body = bytes.size() - sizeof(std::uint32_t);
-  std::uint32_t stored = 0;
-  std::memcpy(&stored, bytes.data() + body, sizeof stored);
-  if (cksum_of(std::string_view(bytes).substr(0, body)) != stored) {
-    why = "its bytes do not match its checksum: it is cut short or was changed after it was written";
+  std::string_view body;
+  if (!checked_body(bytes, std::string_view(k_part_mark, k_part_mark_size), body, why,
+                    "it is not a part file of this program",
+                    "its bytes do not match its checksum: it is cut short or was changed after it was written")) {
     return false;
   }
   try {
-    MessageReader r(std::string_view(bytes).substr(k_part_mark_size, body - k_part_mark_size));
+    MessageReader r(body);
     const auto layout = r.get<std::uint32_t>();
     if (layout != k_part_layout && layout != 1) {
       why = "it has a layout this program does not read";
       return false;
     }
-    part.seed = r.get<std::uint64_t>();
-    part.input_sum = r.get<std::uint32_t>();
-    part.input_size = r.get<std::uint64_t>();
-    part.tables_sum = r.get<std::uint32_t>();
-    part.tables_size = r.get<std::uint64_t>();
-    part.NE = r.get<std::int32_t>();
-    if (layout >= 2) {
-      part.tallies.on = r.get<std::int32_t>() != 0;
-      part.tallies.fine.bins = r.get<std::int32_t>();
-      part.tallies.fine.bin_nm = r.get<double>();
-      part.tallies.fine.depth_nm = r.get<double>();
-    }
+    unpack_identity(r, part, layout >= 2);
     part.asked.I = r.get<std::int32_t>();
     part.asked.J = r.get<std::int32_t>();
     part.asked.A = r.get<std::int32_t>();
@@ -208,14 +241,7 @@ int run_slice(const std::string& argument, const RunMode& mode, const TallyOptio
                               " energy entries (those below Ed cut); nothing is written."});
         }
         PartFile part;
-        part.seed = mode.seed;
-        part.input_sum = cksum_of(raw);
-        part.input_size = raw.size();
-        const std::string tables = pack_tables(*setup);
-        part.tables_sum = cksum_of(tables);
-        part.tables_size = tables.size();
-        part.NE = NE;
-        part.tallies = tallies;
+        static_cast<RunIdentity&>(part) = run_identity(*setup, raw);
 
         auto res = std::make_unique<RESULTS>();
         std::vector<RECSTORE> stores;

@@ -27,6 +27,7 @@
 // The checksums are those of common/checksum.h.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/history_tally.h"
@@ -36,7 +37,10 @@ namespace orba {
 
 class CancelToken;
 class Console;
+class MessageReader;
+class MessageWriter;
 struct RunMode;
+struct Setup;
 
 // A slice: entries I..J (0: 1..NE), histories A..B of each (0: all).
 struct SliceRange {
@@ -62,15 +66,30 @@ struct PartEntry {
   std::vector<std::string> histories;  // pack_history of first..last
 };
 
-// What a part file holds.
-struct PartFile {
+// The run a part file (or a checkpoint) comes from: what the numbers of its
+// histories depend on beside their own (seed, entry, history).
+struct RunIdentity {
   std::uint64_t seed = 0;
-  std::uint32_t input_sum = 0;
+  std::uint32_t input_sum = 0;   // checksum of the input file's bytes
   std::uint64_t input_size = 0;
-  std::uint32_t tables_sum = 0;
+  std::uint32_t tables_sum = 0;  // checksum of pack_tables of the set-up
   std::uint64_t tables_size = 0;
   int NE = 0;
-  TallyOptions tallies;   // the bins of the fine profiles the slice was run with
+  TallyOptions tallies;   // the bins of the fine profiles
+};
+// The identity of a run of `setup` from the input bytes `raw`.
+RunIdentity run_identity(const Setup& setup, const std::string& raw);
+// Packed as the layouts above say (the tallies' options after NE).
+void pack_identity(const RunIdentity& id, MessageWriter& w);
+void unpack_identity(MessageReader& r, RunIdentity& id, bool with_tallies = true);
+// The body of a file of a marked layout: `bytes` open with `mark` and end with
+// the checksum of what goes before; false with `not_mark` or `bad_sum` (or
+// "it is cut short") in `why` otherwise.
+bool checked_body(const std::string& bytes, std::string_view mark, std::string_view& body, std::string& why,
+                  const char* not_mark, const char* bad_sum);
+
+// What a part file holds.
+struct PartFile : RunIdentity {
   SliceRange asked;
   std::vector<PartEntry> entries;
 };
