@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
-# The cost of the part files and of the checkpoints, timed from outside, on
+# The cost of the checkpoints and of the part files, timed from outside, on
 # Fe on Fe at 100 keV (SPAR stopping, the committed table of the default
 # example, so no table is built):
 #  1. a run of HISTORIES histories on THREADS threads with a checkpoint every
 #     2 s against the same run with --no-checkpoint;
-#  2. the same run as four slices of uneven size and their merge, against the
-#     one run (each slice reads the tables again: that is counted too);
+#  2. a run of SLICED histories as four slices of uneven size and their
+#     merge, against the one run (each slice reads the tables again: that is
+#     counted too). A part holds every history it ran, packed (about 45 kB a
+#     history here): mind the disk;
 #  3. the merge of 1,000 parts of one history each (made four at a time).
 # Each time is the least of RUNS runs (the machine may be shared: quote the
 # load printed beside the figures).
-#   bench/slices_cost.sh <orba> [THREADS] [HISTORIES] [RUNS]
-# Defaults: 6 threads, 100000 histories (about 10 s a run), 3 runs.
+#   bench/slices_cost.sh <orba> [THREADS] [HISTORIES] [RUNS] [SLICED]
+# Defaults: 6 threads, 100000 histories (about 10 s a run), 3 runs, 20000.
 set -euo pipefail
 orba=$(realpath "${1:?give the program}")
 threads=${2:-6}
 histories=${3:-100000}
 runs=${4:-3}
+sliced=${5:-20000}
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -34,28 +37,32 @@ percent() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%+.2f %%", 100 * (a - b) / 
 echo "load before: $(uptime | sed 's/.*load average/load average/')"
 folder "$work/run" "$histories"
 "$orba" -C "$work/run" -j "$threads" --no-checkpoint input </dev/null >/dev/null   # the SPAR table, once
-for d in slices merge; do folder "$work/$d" "$histories"; cp "$work/run/26055.sto" "$work/$d/"; done
+for d in one slices; do folder "$work/$d" "$sliced"; cp "$work/run/26055.sto" "$work/$d/"; done
 
-plain=() checked=() sliced=()
+plain=() checked=() one=() cut=()
 for ((r = 1; r <= runs; ++r)); do
   t0=$(now)
   "$orba" -C "$work/run" -j "$threads" --no-checkpoint input </dev/null >/dev/null
   t1=$(now)
   "$orba" -C "$work/run" -j "$threads" --checkpoint 2 input </dev/null >/dev/null
   t2=$(now)
+  "$orba" -C "$work/one" -j "$threads" --no-checkpoint input </dev/null >/dev/null
+  t3=$(now)
   rm -f "$work/slices"/*.part
-  a=$((histories / 7)) b=$((histories / 2)) c=$((histories - histories / 5))
-  for range in "1:$a" "$((a + 1)):$b" "$((b + 1)):$c" "$((c + 1)):$histories"; do
+  a=$((sliced / 7)) b=$((sliced / 2)) c=$((sliced - sliced / 5))
+  for range in "1:$a" "$((a + 1)):$b" "$((b + 1)):$c" "$((c + 1)):$sliced"; do
     "$orba" -C "$work/slices" -j "$threads" --histories "$range" input </dev/null >/dev/null
   done
   "$orba" merge -C "$work/slices" input . </dev/null >/dev/null
-  t3=$(now)
-  cmp -s "$work/run/results.json" "$work/slices/results.json" || { echo "the merged slices differ from the run" >&2; exit 1; }
-  plain+=("$(echo "$t1 - $t0" | bc)") checked+=("$(echo "$t2 - $t1" | bc)") sliced+=("$(echo "$t3 - $t2" | bc)")
+  t4=$(now)
+  cmp -s "$work/one/results.json" "$work/slices/results.json" || { echo "the merged slices differ from the run" >&2; exit 1; }
+  plain+=("$(echo "$t1 - $t0" | bc)") checked+=("$(echo "$t2 - $t1" | bc)")
+  one+=("$(echo "$t3 - $t2" | bc)") cut+=("$(echo "$t4 - $t3" | bc)")
 done
-p=$(least "${plain[@]}") c=$(least "${checked[@]}") s=$(least "${sliced[@]}")
+p=$(least "${plain[@]}") c=$(least "${checked[@]}") o=$(least "${one[@]}") s=$(least "${cut[@]}")
 echo "1. $histories histories on $threads threads: --no-checkpoint $p s, a checkpoint every 2 s $c s: $(percent "$c" "$p")"
-echo "2. as four slices and their merge: $s s: $(percent "$s" "$p")"
+echo "2. $sliced histories: one run $o s; four slices and their merge $s s: $(percent "$s" "$o")" \
+  "($(du -ch "$work/slices"/*.part | tail -n 1 | cut -f1) of parts)"
 
 # 3. 1,000 parts of one history each, made in four folders at once.
 parts=1000

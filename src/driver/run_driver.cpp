@@ -98,7 +98,8 @@ void RUN(const std::string& input_name, Run& run, HistoryRunner* runner, const C
   // first would be lost.
   reading_input([&] { check_input_name(run.ws, input_name); });
   // Checkpoints are kept by the threads of this process only.
-  const bool keeps = run.mode.parallel && runner == nullptr && (checkpoints.on || checkpoints.resume);
+  const bool threads = run.mode.parallel && runner == nullptr;
+  const bool keeps = threads && (checkpoints.on || checkpoints.resume);
   // A resumed run that stops before it has taken its files leaves them, and
   // results.json, as the run before it left them.
   const bool resuming = keeps && checkpoints.resume;
@@ -109,7 +110,8 @@ void RUN(const std::string& input_name, Run& run, HistoryRunner* runner, const C
     if (resuming) {
       from = resume_start_up(input_name, run, sinks, checkpoints, checkpointer, cancel);
     } else {
-      if (keeps) forget_checkpoint(run.ws, input_name, run.mode, run.tallies, run.console);
+      // The files a checkpoint left there are about to be written anew.
+      if (threads) forget_checkpoint(run.ws, input_name, run.mode, run.tallies, run.console);
       START_UP(input_name, run, sinks, cancel);
       if (keeps) {
         std::string raw, error;

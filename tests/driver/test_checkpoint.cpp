@@ -276,6 +276,9 @@ TEST(Checkpoint, WithoutResumeACheckpointLeftIsSaidAndRemovedAndTheRunStartsOver
        " The checkpoint orba.checkpoint of a run of this input stopped at entry 2, history 4, is removed: this run "
        "starts from the beginning (--resume goes on from a checkpoint)\n"},
       {"of another seed", {"-j", "2", "--seed", "5", "input"}, ""},
+      {"of this run, none kept", {"-j", "2", "--seed", "5", "--no-checkpoint", "input"},
+       " The checkpoint orba.checkpoint of a run of this input stopped at entry 2, history 4, is removed: this run "
+       "starts from the beginning (--resume goes on from a checkpoint)\n"},
   };
   for (const Case& c : cases) {
     TempFolder dir;
