@@ -1,16 +1,11 @@
 #include "driver/checkpoint.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <stdexcept>
 
-#include "common/cancel.h"
 #include "common/checksum.h"
 #include "common/console.h"
 #include "common/fatal.h"

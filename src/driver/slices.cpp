@@ -23,6 +23,7 @@
 #include "common/text_file.h"
 #include "driver/mpi_messages.h"
 #include "driver/run_driver.h"
+#include "driver/sums_state.h"
 #include "engine/engine.h"
 #include "engine/history_loop.h"
 #include "engine/history_runner.h"
@@ -36,7 +37,7 @@ namespace {
 
 constexpr char k_part_mark[] = "ORBA-PART\n";
 constexpr std::size_t k_part_mark_size = sizeof k_part_mark - 1;
-constexpr std::uint32_t k_part_layout = 2;
+constexpr std::uint32_t k_part_layout = 3;
 // How far the threads of a slice run ahead of the packing, per thread.
 constexpr int k_slots_per_thread = 16;
 
@@ -153,7 +154,11 @@ std::string pack_part(const PartFile& part) {
   pack_identity(part, w);
   for (int v : {part.asked.I, part.asked.J, part.asked.A, part.asked.B}) w.put(static_cast<std::int32_t>(v));
   for (const PartEntry& e : part.entries) {
-    for (int v : {e.IE, e.NHIST, e.first, e.last}) w.put(static_cast<std::int32_t>(v));
+    for (int v : {e.IE, e.NHIST, e.first, e.last, e.summed ? 1 : 0}) w.put(static_cast<std::int32_t>(v));
+    if (e.summed) {
+      for (const std::string* t : {&e.sums, &e.records, &e.notes}) w.put_string(*t);
+      continue;
+    }
     for (const std::string& h : e.histories) {
       w.put(static_cast<std::uint64_t>(h.size()));
       w.put_bytes(h.data(), h.size());
@@ -174,7 +179,7 @@ bool unpack_part(const std::string& bytes, PartFile& part, std::string& why) {
   try {
     MessageReader r(body);
     const auto layout = r.get<std::uint32_t>();
-    if (layout != k_part_layout && layout != 1) {
+    if (layout < 1 || layout > k_part_layout) {
       why = "it has a layout this program does not read";
       return false;
     }
@@ -193,9 +198,19 @@ bool unpack_part(const std::string& bytes, PartFile& part, std::string& why) {
       e.NHIST = r.get<std::int32_t>();
       e.first = r.get<std::int32_t>();
       e.last = r.get<std::int32_t>();
-      if (e.IE != IE || e.first < 1 || e.last < e.first - 1 || (e.first <= e.last && e.last > e.NHIST)) {
+      const int form = layout >= 3 ? r.get<std::int32_t>() : 0;
+      if (e.IE != IE || e.first < 1 || e.last < e.first - 1 || (e.first <= e.last && e.last > e.NHIST) ||
+          form < 0 || form > 1 || (form == 1 && (e.first != 1 || e.last < 1))) {
         why = "its entry " + std::to_string(IE) + " is not laid out as a part's entry is";
         return false;
+      }
+      if (form == 1) {
+        e.summed = true;
+        e.sums = r.get_string();
+        e.records = r.get_string();
+        e.notes = r.get_string();
+        part.entries.push_back(std::move(e));
+        continue;
       }
       for (int IH = e.first; IH <= e.last; ++IH) {
         const auto n = r.get<std::uint64_t>();
@@ -261,13 +276,28 @@ int run_slice(const std::string& argument, const RunMode& mode, const TallyOptio
             check_step_points(*setup);
             const int threads = threads_for(mode.threads, count);
             std::exception_ptr failure;
+            // From history 1 the histories are added up here, in order, as
+            // the merge of a run adds them; after it, kept one by one.
+            e.summed = e.first == 1;
+            int added = 0;
             {
               HistoryProducer producer(*setup, *res, stores, IE, primary_start(r, *setup), {}, e.first, count,
                                        threads, k_slots_per_thread * threads, cancel);
+              std::string line;
               producer.run([&](int IH, FinishedHistory& f) {
                 if (f.failure) {
                   failure = f.failure;
                   return false;
+                }
+                ++added;
+                if (e.summed) {
+                  add_history(f.share, *res);
+                  e.records += f.log.kept_records();
+                  line.clear();
+                  append_history_end(r.total, IH, line);
+                  e.records += line;
+                  e.notes += f.log.kept_notes();
+                  return true;
                 }
                 std::string bytes;
                 MessageWriter w(bytes);
@@ -275,10 +305,14 @@ int run_slice(const std::string& argument, const RunMode& mode, const TallyOptio
                 e.histories.push_back(std::move(bytes));
                 return true;
               });
+              if (e.summed && !failure) {
+                MessageWriter w(e.sums);
+                pack_sums(*res, w);
+              }
             }
             if (failure) std::rethrow_exception(failure);
             check_cancel(cancel);
-            if (static_cast<int>(e.histories.size()) != count) {
+            if (added != count) {
               throw std::runtime_error("the slice's threads ended before its histories of entry " +
                                        std::to_string(IE) + " were all run");
             }
@@ -313,6 +347,21 @@ class PartsRunner final : public HistoryRunner {
     FinishedHistory f;
     bool going = true;
     for (const PartEntry* e : entries_[request.IE]) {
+      if (e->summed) {
+        // Histories 1..last: the first of the entry's parts (the coverage
+        // is checked), whose sums are those of the run after them.
+        if (e->last < request.first) continue;
+        try {
+          MessageReader r(e->sums);
+          unpack_sums(r, res);
+          if (!r.at_end()) throw std::runtime_error("");
+        } catch (const std::exception&) {
+          throw std::runtime_error("the sums of entry " + std::to_string(request.IE) +
+                                   " of a part are not laid out as sums are");
+        }
+        merger.merged_elsewhere(1, e->last, e->records, e->notes);
+        continue;
+      }
       for (int IH = e->first; going && IH <= e->last; ++IH) {
         if (IH < request.first || IH > request.last) continue;
         MessageReader r(e->histories[static_cast<std::size_t>(IH - e->first)]);

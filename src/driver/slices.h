@@ -8,7 +8,7 @@
 // The part file orba-I-J-A-B.part (binary, the numbers as their bytes in
 // memory, as the MPI ranks exchange them):
 //   "ORBA-PART\n"                    10 bytes
-//   u32  layout version (2)
+//   u32  layout version (3)
 //   u64  seed of the streams
 //   u32  checksum of the input file's bytes, u64 their count
 //   u32  checksum of the packed stopping and scattering tables, u64 their count
@@ -19,11 +19,20 @@
 //   i32  I, J, A, B                  the slice as asked
 //   then for each entry IE = I..J:
 //     i32 IE, i32 NHIST(IE), i32 first, i32 last  (first > last: none)
-//     for each history IH = first..last, in order:
+//     i32 form (not in layouts 1 and 2, whose entries are all of form 0):
+//     form 0, the histories one by one: for each IH = first..last, in order,
 //       u64 n, then n bytes: the history as pack_history writes it (its
 //       tallies, depth profiles and sums, whose square-sum terms follow
-//       from them, its events records and console notes, its failure)
+//       from them, its events records and console notes, its failure);
+//     form 1, histories 1..last added up (first = 1: nothing comes before
+//       them, so their sums are those of a run): u64 n + the sums as
+//       pack_sums writes them (driver/sums_state.h), u64 n + the events
+//       records of the histories with their "end of history" records,
+//       u64 n + their console notes
 //   u32  checksum of every byte before it
+// A slice writes its entries that start at history 1 in form 1: a few
+// hundred kB whatever their histories, where form 0 takes 15 to 180 kB a
+// history of iron at 10 keV to 1 MeV.
 // The checksums are those of common/checksum.h.
 #include <cstdint>
 #include <string>
@@ -57,13 +66,18 @@ bool same_tally_options(const TallyOptions& a, const TallyOptions& b);
 // The name of the part file of a slice as asked: "orba-I-J-A-B.part".
 std::string part_file_name(int I, int J, int A, int B);
 
-// One entry of a part: its histories first..last and their packed bytes.
+// One entry of a part: its histories first..last, one by one as packed
+// bytes, or (`summed`, first = 1) added up.
 struct PartEntry {
   int IE = 0;
   int NHIST = 0;
   int first = 1;
   int last = 0;
   std::vector<std::string> histories;  // pack_history of first..last
+  bool summed = false;
+  std::string sums;      // pack_sums of the sums of histories 1..last
+  std::string records;   // their events records, with their "end of history" records
+  std::string notes;     // their console notes
 };
 
 // The run a part file (or a checkpoint) comes from: what the numbers of its

@@ -45,8 +45,12 @@ HistoryMerger::HistoryMerger(const EnergyRequest& request, RESULTS& res, History
                              const CancelToken* cancel)
     : T0_(request.E0), NHH_(request.total), last_(request.last), res_(res), out_(out), cancel_(cancel) {}
 
-bool HistoryMerger::merge(int IH, FinishedHistory& f) {
+void append_history_end(int NHH, int IH, std::string& line) {
   static const FortranFormat f_remained("('end of history, remained:',I7)");
+  f_remained.append(line, {NHH - IH});
+}
+
+bool HistoryMerger::merge(int IH, FinishedHistory& f) {
   std::exception_ptr failure = f.failure;
   try {
     if (failure) {
@@ -57,7 +61,7 @@ bool HistoryMerger::merge(int IH, FinishedHistory& f) {
       add_history(f.share, res_);
       f.log.pass_on(out_.events, out_.console);
       line_.clear();
-      f_remained.append(line_, {NHH_ - IH});
+      append_history_end(NHH_, IH, line_);
       out_.events.write(line_);
 
       if (out_.console.history_due(IH == last_)) {
@@ -74,6 +78,20 @@ bool HistoryMerger::merge(int IH, FinishedHistory& f) {
     return false;
   }
   return true;
+}
+
+void HistoryMerger::merged_elsewhere(int first, int last, const std::string& records, const std::string& notes) {
+  check_cancel(cancel_);
+  out_.events.write(records);
+  if (!notes.empty()) out_.console.records(notes);
+  for (int IH : {first, last}) {
+    if (out_.console.history_due(IH == last_)) {
+      format_progress(T0_, IH, line_);
+      out_.console.history(line_, IH == last_);
+    }
+    if (IH == last) break;
+  }
+  if (out_.merged) out_.merged(last);
 }
 
 void HistoryMerger::finish() {

@@ -164,6 +164,16 @@ TEST(Slices, ThePartFileIsNamedForTheSliceAndReadsBack) {
   EXPECT_EQ(part.entries[1].histories.size(), 4U);
   // Packed again, the same bytes.
   EXPECT_TRUE(pack_part(part) == dir.read("orba-2-3-4-8.part"));
+  EXPECT_FALSE(part.entries[0].summed);
+  // An entry from its first history is added up: its sums, records and
+  // notes, not its histories one by one.
+  run_slices(dir, {{"--entries", "1:1"}});
+  ASSERT_TRUE(unpack_part(dir.read("orba-1-1-1-12.part"), part, why)) << why;
+  ASSERT_EQ(part.entries.size(), 1U);
+  EXPECT_TRUE(part.entries[0].summed);
+  EXPECT_TRUE(part.entries[0].histories.empty());
+  EXPECT_EQ(part.entries[0].last, 12);
+  EXPECT_NE(part.entries[0].records.find("end of history, remained:      0"), std::string::npos);
 }
 
 // Writes `bytes` over the file `name` of `dir`.
