@@ -71,7 +71,7 @@ case_of iron "0 0.1 0.05 1
 26 55.845 1 40
 
 0.01 150
-0.1 40
+0.1 100
 0.02 100
 " default/golden/2655_2655.0 default/golden/26055.sto
 
@@ -82,7 +82,7 @@ case_of sic "0 0.1 0.05 1
 6 12.011 1 20
 
 0.01 120
-0.05 60
+0.05 120
 -0.02 80
 " compound-sic/golden/1428_1428.0 compound-sic/golden/1428_612.0 compound-sic/golden/612_1428.0 \
   compound-sic/golden/612_612.0
