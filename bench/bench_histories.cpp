@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "cascade/energy_bins.h"
+#include "cascade/reach.h"
 #include "common/console.h"
 #include "common/cores.h"
 #include "common/run.h"
@@ -74,7 +75,8 @@ void BM_Tallies(benchmark::State& state, Prepared* p, bool on) {
   orba::ENERGY_SETUP(r.en.T0[1], r.mat, r.stop, r.res, r.store);
   orba::TallyOptions tallies;
   tallies.on = on;
-  r.res.more.start(tallies, r.en.T0[1], r.mat, 20.0 * r.res.DZ);
+  r.res.more.start(tallies, r.en.T0[1], r.mat, 20.0 * r.res.DZ,
+                   orba::reach_bound(r.steps, r.opt, r.mat, r.en.T0[1], {r.en.COSX0[1], r.en.COSY0[1], r.en.COSZ0[1]}));
   for (auto _ : state) orba::run_histories(1, r);
   state.counters["histories/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }

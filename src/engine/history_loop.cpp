@@ -87,6 +87,7 @@ void run_history(const PrimaryStart& start, HistoryContext& h) {
     m.ID = static_cast<int>(e.ID + 0.001);
     MODEL(m, h);
   }
+  if (h.more != nullptr) h.more->finish(h.opt.JOINT_MODE);
 }
 
 void HistoryShare::reset() {
