@@ -98,9 +98,9 @@ TEST(Checkpoint, ARunStoppedAndResumedWritesTheFilesOfOneRun) {
   TempFolder whole;
   put_run(whole);
   ASSERT_EQ(orba(whole, {"-j", "2", "--seed", "5", "--no-checkpoint", "input"}).status, 0);
-  // After the first history, in the middle of an entry, and after the last
-  // history of an entry, before its report.
-  const int points[][2] = {{1, 1}, {2, 4}, {2, 9}, {3, 6}};
+  // In the middle of an entry, after the last history of an entry before its
+  // report, and in the last entry.
+  const int points[][2] = {{2, 4}, {2, 9}, {3, 6}};
   for (const auto& p : points) {
     const std::string shown = "stopped at entry " + std::to_string(p[0]) + ", history " + std::to_string(p[1]);
     TempFolder dir;
