@@ -18,6 +18,7 @@
 #include "common/run.h"
 #include "driver/command_line.h"
 #include "driver/run_driver.h"
+#include "support/command_line_cases.h"
 #include "support/temp_folder.h"
 
 namespace orba {
@@ -301,13 +302,9 @@ TEST(Checkpoint, WithoutResumeACheckpointLeftIsSaidAndRemovedAndTheRunStartsOver
 }
 
 TEST(Checkpoint, TheCommandLineOfCheckpoints) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string reason;   // "" when accepted
-  };
   const std::string seconds = "': the time between two checkpoints must be a number of seconds above 0 and finite "
                               "(60 when not given)";
-  const Case cases[] = {
+  testing::expect_command_lines({
       {{"-j", "2", "--checkpoint", "0", "in"}, "--checkpoint '0" + seconds},
       {{"-j", "2", "--checkpoint", "-5", "in"}, "--checkpoint '-5" + seconds},
       {{"-j", "2", "--checkpoint=inf", "in"}, "--checkpoint 'inf" + seconds},
@@ -328,18 +325,7 @@ TEST(Checkpoint, TheCommandLineOfCheckpoints) {
       {{"-j", "2", "--checkpoint", "0.05", "--resume", "in"}, ""},
       {{"-j", "2", "--no-checkpoint", "in"}, ""},
       {{"--no-checkpoint", "in"}, ""},
-  };
-  for (const Case& c : cases) {
-    const CommandLine got = parse_command_line(c.args);
-    std::string shown;
-    for (const auto& a : c.args) shown += a + " ";
-    if (c.reason.empty()) {
-      EXPECT_NE(got.action, CommandLine::Action::refuse) << shown << got.reason;
-    } else {
-      EXPECT_EQ(got.action, CommandLine::Action::refuse) << shown;
-      EXPECT_EQ(got.reason, c.reason) << shown;
-    }
-  }
+  });
   const CommandLine c = parse_command_line({"-j", "2", "--checkpoint", "0.05", "--resume", "in"});
   EXPECT_EQ(c.checkpoint_s, 0.05);
   EXPECT_TRUE(c.resume);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/command_line.h"
+#include "support/command_line_cases.h"
 #include "support/temp_folder.h"
 
 namespace orba {
@@ -263,11 +264,7 @@ TEST(Slices, PartsThatAreNotOneWholeRunAreRefusedAndNothingIsWritten) {
 }
 
 TEST(Slices, TheCommandLineOfSlicesAndOfTheMerge) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string reason;  // "" when accepted
-  };
-  const Case cases[] = {
+  testing::expect_command_lines({
       {{"--entries", "1:2", "input"},
        "--entries and --histories cut a run of the parallel mode into slices: the classic mode's one stream cannot "
        "be cut, so give -j N too (-j 1 for one thread)"},
@@ -281,18 +278,7 @@ TEST(Slices, TheCommandLineOfSlicesAndOfTheMerge) {
       {{"merge", "-j", "2", "input", "."}, "merge: unknown option '-j'"},
       {{"-j", "2", "--entries", "2:3", "--histories=4:8", "in"}, ""},
       {{"merge", "-C", "run", "input", "a.part", "parts"}, ""},
-  };
-  for (const Case& c : cases) {
-    const CommandLine got = parse_command_line(c.args);
-    std::string shown;
-    for (const auto& a : c.args) shown += a + " ";
-    if (c.reason.empty()) {
-      EXPECT_NE(got.action, CommandLine::Action::refuse) << shown << got.reason;
-    } else {
-      EXPECT_EQ(got.action, CommandLine::Action::refuse) << shown;
-      EXPECT_EQ(got.reason, c.reason) << shown;
-    }
-  }
+  });
   const CommandLine slice = parse_command_line({"-j", "2", "--entries", "2:3", "--histories=4:8", "in"});
   EXPECT_EQ(slice.entries_first, 2);
   EXPECT_EQ(slice.entries_last, 3);
