@@ -26,7 +26,7 @@ args=(-C "$RUN" -j "${SLURM_CPUS_PER_TASK:-1}" --seed "$SEED" --checkpoint "${CH
 
 # A run that was stopped left its checkpoint: the same command with --resume
 # goes on from it (SIGTERM, sent 60 s before the end of the time, cancels the
-# run and keeps the checkpoint).
+# run with a last checkpoint at its last history).
 if [ -e "$RUN/orba.checkpoint" ]; then
   exec "$ORBA" "${args[@]}" --resume "$INPUT" </dev/null
 fi

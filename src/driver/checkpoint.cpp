@@ -164,12 +164,26 @@ Checkpointer::Checkpointer(const Workspace& ws, const RunIdentity& identity, dou
 }
 
 void Checkpointer::merged(const EnergyRequest& request, int IH, const RESULTS& sums) {
+  last_IE_ = request.IE;
+  last_IH_ = IH;
+  written_ = false;
   const auto now = std::chrono::steady_clock::now();
   if (now - last_ < every_) return;
   head_.IE = request.IE;
   head_.merged = IH;
   write(sums);
+  written_ = true;
   last_ = now;
+}
+
+void Checkpointer::cancelled(const RESULTS& sums) {
+  // Once the energy is reported (or the next one started) the files hold
+  // more than its histories: the checkpoint before stays.
+  if (last_IH_ < 1 || written_ || sinks_.energies() != last_IE_ - 1 || sinks_.energy_started() != last_IE_) return;
+  head_.IE = last_IE_;
+  head_.merged = last_IH_;
+  write(sums);
+  written_ = true;
 }
 
 void Checkpointer::write(const RESULTS& sums) {

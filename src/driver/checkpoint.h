@@ -82,6 +82,11 @@ class Checkpointer final : public MergeWatcher {
 
   void merged(const EnergyRequest& request, int IH, const RESULTS& sums) override;
 
+  // The run was cancelled (SIGINT, SIGTERM): a last checkpoint at the last
+  // history merged, when nothing has been written since (its energy not yet
+  // reported); `sums` are the run's.
+  void cancelled(const RESULTS& sums);
+
   // The run has ended normally: the checkpoint goes.
   void remove();
 
@@ -93,6 +98,8 @@ class Checkpointer final : public MergeWatcher {
   std::chrono::duration<double> every_;
   FileSinks& sinks_;
   std::chrono::steady_clock::time_point last_;
+  int last_IE_ = 0, last_IH_ = 0;   // the last history merged
+  bool written_ = false;            // the checkpoint on disk is at it
 };
 
 // The start of a run of the parallel mode with checkpoints but without

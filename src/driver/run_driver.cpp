@@ -104,8 +104,8 @@ void RUN(const std::string& input_name, Run& run, HistoryRunner* runner, const C
   // results.json, as the run before it left them.
   const bool resuming = keeps && checkpoints.resume;
   const auto told = [&] { return !resuming || sinks.has_results(); };
+  std::unique_ptr<Checkpointer> checkpointer;
   try {
-    std::unique_ptr<Checkpointer> checkpointer;
     RunPoint from;
     if (resuming) {
       from = resume_start_up(input_name, run, sinks, checkpoints, checkpointer, cancel);
@@ -136,6 +136,14 @@ void RUN(const std::string& input_name, Run& run, HistoryRunner* runner, const C
     simulate_run(run, run.res, *runner, sinks, run.console, cancel, from);
     if (checkpointer) checkpointer->remove();
   } catch (const Cancelled& c) {
+    // A cancel between two histories: the run can go on from the last.
+    if (checkpointer && checkpoints.on) {
+      try {
+        checkpointer->cancelled(run.res);
+      } catch (const FatalStop&) {
+        // The cancel is the stop to report; the checkpoint before stays.
+      }
+    }
     if (told()) sinks.stopped(run, RunStop{cancel_status(c), {cancel_line(c)}, cancel_reason(c.signal)});
     throw;
   } catch (const FatalStop& stop) {

@@ -55,7 +55,7 @@ void put_run(const TempFolder& dir, const char* input = k_input) {
 // A run of seed 5 in `dir` with a checkpoint after every history, stopped
 // by a cancel (as by SIGTERM) once history IH of entry IE is merged: the
 // checkpoint stands after that history.
-void run_stopped_at(const TempFolder& dir, int IE, int IH, const TallyOptions& tallies = {}) {
+void run_stopped_at(const TempFolder& dir, int IE, int IH, const TallyOptions& tallies = {}, double every_s = 1e-9) {
   std::ostringstream out;
   std::istringstream in;
   Console console(out, in);
@@ -64,7 +64,7 @@ void run_stopped_at(const TempFolder& dir, int IE, int IH, const TallyOptions& t
   context.ws = dir.ws();
   context.tallies = tallies;
   context.cancel = &token;
-  context.checkpoints = {true, 1e-9, false};
+  context.checkpoints = {true, every_s, false};
   context.on_history = [&](int ie, int done, int) {
     if (ie == IE && done == IH) token.cancel(SIGTERM);
   };
@@ -118,6 +118,16 @@ TEST(Checkpoint, ARunStoppedAndResumedWritesTheFilesOfOneRun) {
         << shown << "\n" << o.out;
     expect_files_of(dir, whole, shown);
   }
+  // A cancel (SIGTERM) long before a checkpoint is due writes one at the
+  // last history merged.
+  TempFolder dir;
+  put_run(dir);
+  run_stopped_at(dir, 2, 4, {}, 1e6);
+  const CheckpointFile c = checkpoint_of(dir);
+  EXPECT_EQ(c.IE, 2);
+  EXPECT_EQ(c.merged, 4);
+  ASSERT_EQ(orba(dir, {"-j", "1", "--seed", "5", "--resume", "input"}).status, 0);
+  expect_files_of(dir, whole, "cancelled, a checkpoint at the cancel");
 }
 
 TEST(Checkpoint, TheFineProfilesOfEveryBinningGoOnAsTheyWere) {
