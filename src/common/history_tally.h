@@ -131,6 +131,8 @@ class FineProfiles {
   Binned binned() const;
 
  private:
+  // The checkpoint of a run packs and unpacks the sums (driver/sums_state.cpp).
+  friend struct SumsPacking;
   // A cell's sums over the histories, per profile: of the counts, and of
   // their squares.
   struct Bin {

@@ -97,10 +97,12 @@ void start_energy_sums(const Setup& setup, const EnergyRequest& resolved_request
 }
 
 void simulate_run(const Setup& setup, RESULTS& res, HistoryRunner& runner, RunSinks& sinks, Console& console,
-                  const CancelToken* cancel) {
+                  const CancelToken* cancel, RunPoint from) {
   runner.begin(setup);
-  for (int IE = 1; IE <= setup.en.NE; ++IE) {
-    simulate_energy(setup, EnergyRequest{IE}, res, runner, sinks, console, cancel);
+  for (int IE = from.IE; IE <= setup.en.NE; ++IE) {
+    EnergyRequest request{IE};
+    if (IE == from.IE) request.first = from.first;
+    simulate_energy(setup, request, res, runner, sinks, console, cancel);
   }
   runner.end();
   sinks.end(setup);
