@@ -30,7 +30,9 @@ failures = []
 
 
 def run(plot, folder, *options):
-    return subprocess.run([sys.executable, plot, *options, str(folder)], capture_output=True, text=True)
+    # Small pictures: these checks read the SVGs, and a PNG's size is checked
+    # with the version-2 file.
+    return subprocess.run([sys.executable, plot, "--dpi", "40", *options, str(folder)], capture_output=True, text=True)
 
 
 def markers(svg, gid):
