@@ -234,7 +234,7 @@ def main():
         v1["schema_version"] = 1
         v1["energies"][0]["fine_profiles"] = "not read in version 1"
         folder = write(tmp / "v1", v1)
-        r = run(plot, folder)
+        r = run(plot, "--dpi", "40", folder)
         new = sorted(p.name for p in folder.glob("*.svg") if not p.name.startswith(("efficiency", "cross", "profile")))
         if r.returncode != 0 or new:
             failures.append(f"a file of version 1: status {r.returncode}, new pictures {new}, {r.stderr.strip()}")
@@ -247,7 +247,7 @@ def main():
         for c in e["per_component"]:
             c["frenkel_pairs"] = c["frenkel_pairs_corrected"] = c["share"] = None
         folder = write(tmp / "empty", empty)
-        r = run(plot, folder)
+        r = run(plot, "--dpi", "40", folder)
         drawn = sorted(p.name for p in folder.glob("*-1.svg"))
         if r.returncode != 0 or drawn != ["profile-1.svg"]:
             failures.append(f"an energy without histories: status {r.returncode}, pictures {drawn}, {r.stderr.strip()}")
@@ -263,7 +263,7 @@ def main():
                     q["per_NRT"] *= 1.2
         a, b, out = write(tmp / "runA", base), write(tmp / "runB", other), tmp / "out"
         out.mkdir()
-        r = run(plot, "--out", out, a, b)
+        r = run(plot, "--dpi", "40", "--out", out, a, b)
         if r.returncode != 0:
             failures.append(f"orba-plot runA runB failed: {r.stderr.strip()}")
         else:
@@ -282,7 +282,7 @@ def main():
             if not (a / "fine-profile-1.svg").is_file() or not (b / "efficiency.svg").is_file():
                 failures.append("orba-plot runA runB: the folders have not their own pictures")
         same = [write(tmp / "x" / "run", other), write(tmp / "y" / "run", other)]
-        r = run(plot, "--out", out, *same)
+        r = run(plot, "--dpi", "40", "--out", out, *same)
         text = (out / "compare-efficiency.svg").read_text()
         if r.returncode != 0 or f"{same[0]}: " not in text or f"{same[1]}: " not in text:
             failures.append(f"two folders named run: not told apart by their paths ({r.stderr.strip()})")
@@ -291,7 +291,7 @@ def main():
         c = write(tmp / "runC", bad)
         for p in out.iterdir():
             p.unlink()
-        r = run(plot, "--out", out, a, c)
+        r = run(plot, "--dpi", "40", "--out", out, a, c)
         if r.returncode != 1 or "schema version 3" not in r.stderr or any(out.iterdir()):
             failures.append(f"one bad folder of two: status {r.returncode}, {r.stderr.strip()!r}, "
                             f"written {sorted(p.name for p in out.iterdir())}")
