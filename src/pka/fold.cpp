@@ -263,9 +263,9 @@ FoldResult fold_spectrum(const PkaSpectrum& spectrum, const std::vector<FoldSpec
     const std::size_t nc = f ? f->components.size() : 0;
     const int own = f && s > 0.0 ? own_site_component(*f, first.Z, first.A_amu) : -1;
     acc.res.own_site_unassigned = nc > 0 && s > 0.0 && own < 0;
-    std::vector<double> comp_value(nc, 0.0), comp_spec2(nc, 0.0);
+    std::vector<double> comp_value(nc, 0.0), comp_spectrum2(nc, 0.0);
     double dir_binning = 0.0, nrt_binning = 0.0, arc_binning = 0.0;
-    double nrt_spec2 = 0.0, arc_spec2 = 0.0, dir_spec2 = 0.0;
+    double nrt_spectrum2 = 0.0, arc_spectrum2 = 0.0, dir_spectrum2 = 0.0;
     std::vector<double> w;
     for (const SpectrumSpecies* sp : list) {
       for (std::size_t b = 0; b < sp->T_lo.size(); ++b) {
@@ -279,13 +279,13 @@ FoldResult fold_spectrum(const PkaSpectrum& spectrum, const std::vector<FoldSpec
         const double n_log = formula_average(in->damage, false, a, hi, Shape::flat_lnT);
         acc.res.nrt.value += R * n_flat;
         nrt_binning += 0.5 * R * std::abs(n_log - n_flat);
-        nrt_spec2 += e * n_flat * e * n_flat;
+        nrt_spectrum2 += e * n_flat * e * n_flat;
         if (in->damage.has_arc) {
           const double c_flat = formula_average(in->damage, true, a, hi, Shape::flat_T);
           const double c_log = formula_average(in->damage, true, a, hi, Shape::flat_lnT);
           acc.res.arc.value += R * c_flat;
           arc_binning += 0.5 * R * std::abs(c_log - c_flat);
-          arc_spec2 += e * c_flat * e * c_flat;
+          arc_spectrum2 += e * c_flat * e * c_flat;
         }
         BinNumbers bn;
         bn.error = e;
@@ -295,13 +295,13 @@ FoldResult fold_spectrum(const PkaSpectrum& spectrum, const std::vector<FoldSpec
           const double v = direct_average(*f, in->damage, grid, s, a, hi, Shape::flat_T, w, &above);
           for (std::size_t k = 0; k < w.size(); ++k) acc.G[k] += R * w[k];
           acc.res.direct.value += R * v;
-          dir_spec2 += e * v * e * v;
+          dir_spectrum2 += e * v * e * v;
           bn.direct = v;
           for (std::size_t c = 0; c < nc; ++c) {
             double vc = static_cast<int>(c) == own ? s * above : 0.0;
             for (std::size_t k = 0; k < w.size(); ++k) vc += w[k] * f->components[c].N[k];
             comp_value[c] += R * vc;
-            comp_spec2[c] += e * vc * e * vc;
+            comp_spectrum2[c] += e * vc * e * vc;
           }
           const double v_log = direct_average(*f, in->damage, grid, s, a, hi, Shape::flat_lnT, w);
           dir_binning += 0.5 * R * std::abs(v_log - v);
@@ -315,13 +315,13 @@ FoldResult fold_spectrum(const PkaSpectrum& spectrum, const std::vector<FoldSpec
       }
     }
     acc.res.nrt.binning = nrt_binning;
-    set_statistical(acc.res.nrt, 0.0, nrt_spec2);
+    set_statistical(acc.res.nrt, 0.0, nrt_spectrum2);
     acc.res.arc.binning = arc_binning;
-    set_statistical(acc.res.arc, 0.0, arc_spec2);
+    set_statistical(acc.res.arc, 0.0, arc_spectrum2);
     if (f) {
       double var = 0.0;
       for (std::size_t k = 0; k < acc.G.size(); ++k) var += acc.G[k] * acc.G[k] * f->sigma[k] * f->sigma[k];
-      set_statistical(acc.res.direct, var, dir_spec2);
+      set_statistical(acc.res.direct, var, dir_spectrum2);
       acc.res.direct.binning = dir_binning;
       for (std::size_t c = 0; c < nc; ++c) {
         const DamageComponent& dc = f->components[c];
@@ -332,7 +332,7 @@ FoldResult fold_spectrum(const PkaSpectrum& spectrum, const std::vector<FoldSpec
         fc.direct.value = comp_value[c];
         double cv = 0.0;
         for (std::size_t k = 0; k < acc.G.size(); ++k) cv += acc.G[k] * acc.G[k] * dc.sigma[k] * dc.sigma[k];
-        set_statistical(fc.direct, cv, comp_spec2[c]);
+        set_statistical(fc.direct, cv, comp_spectrum2[c]);
         acc.res.components.push_back(fc);
       }
       // Each inner point left out in turn.
@@ -359,33 +359,33 @@ FoldResult fold_spectrum(const PkaSpectrum& spectrum, const std::vector<FoldSpec
   // Totals: statistical and interpolation errors of independent damage
   // functions and spectrum bins in quadrature, binning errors summed.
   double interp2 = 0.0;
-  double df2[3] = {0, 0, 0}, spec2[3] = {0, 0, 0};   // nrt, arc, direct
+  double df2[3] = {0, 0, 0}, spectrum2[3] = {0, 0, 0};   // nrt, arc, direct
   r.direct_complete = true;
   r.has_arc = !accs.empty();
-  auto add_stat = [](const FoldValue& v, double& df, double& spec) {
+  auto add_stat = [](const FoldValue& v, double& df, double& spectrum) {
     df += v.statistical_df * v.statistical_df;
-    spec += v.statistical_spectrum * v.statistical_spectrum;
+    spectrum += v.statistical_spectrum * v.statistical_spectrum;
   };
   for (const Acc& a : accs) {
     r.nrt.value += a.res.nrt.value;
     r.nrt.binning += a.res.nrt.binning;
-    add_stat(a.res.nrt, df2[0], spec2[0]);
+    add_stat(a.res.nrt, df2[0], spectrum2[0]);
     r.arc.value += a.res.arc.value;
     r.arc.binning += a.res.arc.binning;
-    add_stat(a.res.arc, df2[1], spec2[1]);
+    add_stat(a.res.arc, df2[1], spectrum2[1]);
     r.has_arc = r.has_arc && (a.res.has_arc || a.res.nrt.value == 0.0);
     if (a.res.has_direct) {
       r.direct.value += a.res.direct.value;
       r.direct.binning += a.res.direct.binning;
-      add_stat(a.res.direct, df2[2], spec2[2]);
+      add_stat(a.res.direct, df2[2], spectrum2[2]);
       interp2 += a.res.direct.interpolation * a.res.direct.interpolation;
     } else if (a.res.nrt.value > 0.0) {
       r.direct_complete = false;
     }
   }
-  set_statistical(r.nrt, df2[0], spec2[0]);
-  set_statistical(r.arc, df2[1], spec2[1]);
-  set_statistical(r.direct, df2[2], spec2[2]);
+  set_statistical(r.nrt, df2[0], spectrum2[0]);
+  set_statistical(r.arc, df2[1], spectrum2[1]);
+  set_statistical(r.direct, df2[2], spectrum2[2]);
   r.direct.interpolation = std::sqrt(interp2);
 
   // The components in total: those of the first species that has them, each
@@ -396,15 +396,15 @@ FoldResult fold_spectrum(const PkaSpectrum& spectrum, const std::vector<FoldSpec
     break;
   }
   for (FoldComponent& c : r.components) {
-    double cdf2 = 0.0, cspec2 = 0.0;
+    double cdf2 = 0.0, cspectrum2 = 0.0;
     c.direct = FoldValue{};
     for (const Acc& a : accs)
       for (const FoldComponent& x : a.res.components)
         if (x.symbol == c.symbol && x.Z == c.Z && x.A_amu == c.A_amu) {
           c.direct.value += x.direct.value;
-          add_stat(x.direct, cdf2, cspec2);
+          add_stat(x.direct, cdf2, cspectrum2);
         }
-    set_statistical(c.direct, cdf2, cspec2);
+    set_statistical(c.direct, cdf2, cspectrum2);
   }
 
   // Species without a damage function.
