@@ -164,13 +164,19 @@ PhiloxStream::PhiloxStream(std::uint64_t seed, std::uint32_t energy_, std::uint3
   }
 }
 
+bool processor_has_avx2() {
+#ifdef ORBA_PHILOX_X86
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+#else
+  return false;
+#endif
+}
+
 std::span<const PhiloxKernel> philox_kernels() {
   static constexpr PhiloxKernel all[] = {PhiloxKernel::portable, PhiloxKernel::sse2, PhiloxKernel::avx2};
 #ifdef ORBA_PHILOX_X86
-  static const std::size_t count = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? std::size_t{3} : std::size_t{2};
-  }();
+  static const std::size_t count = processor_has_avx2() ? 3 : 2;
 #else
   constexpr std::size_t count = 1;
 #endif

@@ -39,6 +39,10 @@ inline constexpr int k_philox_draws = 4 * k_philox_blocks;
 // bits; the fastest one the processor has is the one used.
 enum class PhiloxKernel { portable, sse2, avx2 };
 
+// Whether the processor (and the system) runs AVX2 instructions; the
+// classic stream's refill asks too.
+bool processor_has_avx2();
+
 // The kernels this processor runs, the fastest last.
 std::span<const PhiloxKernel> philox_kernels();
 

@@ -3,9 +3,7 @@
 #include <array>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define ORBA_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define ORBA_CLONES
+#define ORBA_RAND_X86 1
 #endif
 
 namespace orba {
@@ -32,7 +30,9 @@ static_assert(static_cast<float>(k_state_at_ceiling) * 0x1p-31F == Rand::CEILING
 // then to (t mod 2^31) + (t div 2^31) <= M. That is the residue itself: p
 // is no multiple of the prime M, so the result is neither 0 nor M.
 // at[0] = x; at[j] is the state of draw j - 1, ready[j - 1] its draw.
-ORBA_CLONES void lehmer_ahead(std::int32_t* __restrict at, double* __restrict ready) {
+// Written once, compiled for the vector registers of every x86-64 and again
+// for those of AVX2 (the processor chooses; the same bits either way).
+[[gnu::always_inline]] inline void lehmer_ahead(std::int32_t* __restrict at, double* __restrict ready) {
   const std::uint32_t x = static_cast<std::uint32_t>(at[0]);
   constexpr std::uint64_t m = Rand::M;
   for (int j = 1; j <= Rand::READY; ++j) {
@@ -44,6 +44,11 @@ ORBA_CLONES void lehmer_ahead(std::int32_t* __restrict at, double* __restrict re
     ready[j - 1] = static_cast<double>(static_cast<float>(capped) * 0x1p-31F);
   }
 }
+
+void lehmer_ahead_default(std::int32_t* at, double* ready) { lehmer_ahead(at, ready); }
+#ifdef ORBA_RAND_X86
+__attribute__((target("avx2"))) void lehmer_ahead_avx2(std::int32_t* at, double* ready) { lehmer_ahead(at, ready); }
+#endif
 
 }  // namespace
 
@@ -71,7 +76,14 @@ void Rand::refill() {
 void Rand::refill_classic() {
   at_[0] = at_[READY];
   if (at_[0] > 0 && at_[0] < M) {
-    lehmer_ahead(at_, ready_);
+#ifdef ORBA_RAND_X86
+    static const bool avx2 = processor_has_avx2();
+    if (avx2) {
+      lehmer_ahead_avx2(at_, ready_);
+      return;
+    }
+#endif
+    lehmer_ahead_default(at_, ready_);
     return;
   }
   // A state given from outside the stream: single steps.
