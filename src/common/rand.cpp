@@ -32,7 +32,7 @@ static_assert(static_cast<float>(k_state_at_ceiling) * 0x1p-31F == Rand::CEILING
 // at[0] = x; at[j] is the state of draw j - 1, ready[j - 1] its draw.
 // Written once, compiled for the vector registers of every x86-64 and again
 // for those of AVX2 (the processor chooses; the same bits either way).
-[[gnu::always_inline]] inline void lehmer_ahead(std::int32_t* __restrict at, double* __restrict ready) {
+[[gnu::always_inline]] inline void lehmer_fill(std::int32_t* __restrict at, double* __restrict ready) {
   const std::uint32_t x = static_cast<std::uint32_t>(at[0]);
   constexpr std::uint64_t m = Rand::M;
   for (int j = 1; j <= Rand::READY; ++j) {
@@ -45,12 +45,24 @@ static_assert(static_cast<float>(k_state_at_ceiling) * 0x1p-31F == Rand::CEILING
   }
 }
 
-void lehmer_ahead_default(std::int32_t* at, double* ready) { lehmer_ahead(at, ready); }
+void lehmer_default(std::int32_t* at, double* ready) { lehmer_fill(at, ready); }
 #ifdef ORBA_RAND_X86
-__attribute__((target("avx2"))) void lehmer_ahead_avx2(std::int32_t* at, double* ready) { lehmer_ahead(at, ready); }
+__attribute__((target("avx2"))) void lehmer_avx2(std::int32_t* at, double* ready) { lehmer_fill(at, ready); }
 #endif
 
 }  // namespace
+
+void lehmer_ahead(bool avx2, std::int32_t* at, double* ready) {
+#ifdef ORBA_RAND_X86
+  if (avx2) {
+    lehmer_avx2(at, ready);
+    return;
+  }
+#else
+  (void)avx2;
+#endif
+  lehmer_default(at, ready);
+}
 
 Rand Rand::per_history(std::uint64_t seed, std::uint32_t energy, std::uint32_t history) {
   Rand r;
@@ -76,14 +88,8 @@ void Rand::refill() {
 void Rand::refill_classic() {
   at_[0] = at_[READY];
   if (at_[0] > 0 && at_[0] < M) {
-#ifdef ORBA_RAND_X86
     static const bool avx2 = processor_has_avx2();
-    if (avx2) {
-      lehmer_ahead_avx2(at_, ready_);
-      return;
-    }
-#endif
-    lehmer_ahead_default(at_, ready_);
+    lehmer_ahead(avx2, at_, ready_);
     return;
   }
   // A state given from outside the stream: single steps.

@@ -91,4 +91,10 @@ class Rand {
   PhiloxStream philox_;  // the per-history stream
 };
 
+// The classic stream's refill from a state at[0] in 1..M-1: at[1..READY]
+// the next states, ready[0..READY-1] their draws; over the vector registers
+// of every x86-64, or (avx2, only where processor_has_avx2()) of AVX2. The
+// refill takes the faster; both are here for the tests.
+void lehmer_ahead(bool avx2, std::int32_t* at, double* ready);
+
 }  // namespace orba

@@ -124,6 +124,36 @@ TEST(Rand, StatesFromOutsideTheStreamStepAsSchragesMethod) {
   }
 }
 
+// Both compilations of the classic refill (the processor's vector registers
+// with and without AVX2) against single steps, from the ends of the state
+// range and from the states around which a draw reaches the ceiling.
+TEST(Rand, EveryCompilationOfTheRefillStepsAsSchragesMethod) {
+  std::vector<bool> kinds = {false};
+  if (processor_has_avx2()) kinds.push_back(true);
+  std::vector<std::int32_t> starts = {1, 2, Rand::M - 1, Rand::M - 2, Rand::Q, Rand::A, 399268537};
+  // States 20 steps before the largest state, the first state whose draw is
+  // the ceiling ((1 - 2^-23) 2^31), the one below it (rounded up to it) and
+  // those around the next rounding boundary below: A^(M-1) = 1 modulo M.
+  for (std::int32_t target : {Rand::M - 1, Rand::M - 255, Rand::M - 256, Rand::M - 319, Rand::M - 320}) {
+    Rand back(target);
+    back.advance(static_cast<std::uint64_t>(Rand::M) - 1 - 20);
+    starts.push_back(back.state());
+  }
+  for (const bool avx2 : kinds) {
+    for (const std::int32_t start : starts) {
+      std::int32_t at[Rand::READY + 1] = {start};
+      double ready[Rand::READY];
+      lehmer_ahead(avx2, at, ready);
+      std::int32_t s = start;
+      for (int j = 0; j < Rand::READY; ++j) {
+        s = schrage_step(s);
+        ASSERT_EQ(at[j + 1], s) << "avx2 " << avx2 << " from " << start << " step " << j + 1;
+        ASSERT_EQ(ready[j], draw_of(static_cast<std::uint32_t>(s))) << "avx2 " << avx2 << " from " << start;
+      }
+    }
+  }
+}
+
 // Draws and jumps mixed, within the ready draws and past them: the classic
 // stream against its states stepped one by one, the per-history stream
 // against Random123's blocks.
