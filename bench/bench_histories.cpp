@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "cascade/energy_bins.h"
+#include "cascade/reach.h"
 #include "common/console.h"
 #include "common/cores.h"
 #include "common/run.h"
@@ -74,7 +75,8 @@ void BM_Tallies(benchmark::State& state, Prepared* p, bool on) {
   orba::ENERGY_SETUP(r.en.T0[1], r.mat, r.stop, r.res, r.store);
   orba::TallyOptions tallies;
   tallies.on = on;
-  r.res.more.start(tallies, r.en.T0[1], r.mat, 20.0 * r.res.DZ);
+  r.res.more.start(tallies, r.en.T0[1], r.mat, 20.0 * r.res.DZ,
+                   orba::reach_bound(r.steps, r.opt, r.mat, r.en.T0[1], {r.en.COSX0[1], r.en.COSY0[1], r.en.COSZ0[1]}));
   for (auto _ : state) orba::run_histories(1, r);
   state.counters["histories/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -103,9 +105,12 @@ void BM_ParallelHistories(benchmark::State& state, Prepared* p, int histories) {
 // parallel row should cost what the classic row costs. In instructions
 // (independent of the machine's load), one pass of 200 histories:
 //
-//   ORBA_BENCH_HISTORIES=200 valgrind --tool=callgrind
-//     --toggle-collect='orba::run_histories*' --toggle-collect='orba::run_one_history*'
-//     bench_histories --benchmark_filter='Stream'
+//   ORBA_BENCH_HISTORIES=200 valgrind --tool=callgrind --toggle-collect='orba::run_histories*'
+//     bench_histories --benchmark_filter='Stream classic: Fe'
+//
+// (one case a process; 'Stream parallel -j 1: Fe', 'Stream classic: H' and
+// 'Stream parallel -j 1: H' likewise: on one thread the parallel mode runs
+// its histories on the calling thread, inside run_histories),
 //
 // and in time on one core: taskset -c 3 bench_histories --benchmark_filter=Stream
 // --benchmark_repetitions=5 (or bench/stream_cost.sh for whole runs).

@@ -4,7 +4,8 @@
 # statistical error of the folded direct-count dpa, timed from outside: in
 # a fresh folder with the Fe-Fe cross-section table of examples/default
 # copied in (so the time is the histories', not the table's), then the fold
-# again with the damage function saved (the fold alone).
+# again with the damage function saved (the fold alone), then a fold that
+# asks a quarter of the error (the saved function topped up).
 #   bench/fold_build.sh <orba> [THREADS] [ERROR] [PILOT]
 # Defaults: 15 threads, 0.01, 50 histories a point. Quote the load beside
 # the figures: the machine may be shared.
@@ -22,10 +23,11 @@ echo "load: $(uptime | sed 's/.*load average/load average/')"
 run() {
   local t0 t1
   t0=$(date +%s.%N)
-  "$orba" fold pka.txt --target target -C "$work" -j "$threads" --error "$error" --pilot "$pilot" </dev/null \
+  "$orba" fold pka.txt --target target -C "$work" -j "$threads" --error "${2:-$error}" --pilot "$pilot" </dev/null \
     | grep -E "damage functions:|dpa per second" || true
   t1=$(date +%s.%N)
   echo "  $1: $(echo "$t1 - $t0" | bc) s on $threads threads"
 }
 run "build and fold"
 run "fold with the saved damage function"
+run "top-up to a quarter of the error" "$(echo "$error / 4" | bc -l)"

@@ -533,10 +533,36 @@ def _fold_run(args, shown):
 
 def _damage_function_arrays(doc):
     out = dict(doc)
-    for key in ("T_MeV", "N_FP", "error", "NRT", "arc", "Tdam_keV"):
-        out[key] = np.array(doc[key], dtype=float)
+    for key in ("T_MeV", "N_FP", "error", "NRT", "arc", "Tdam_keV", "N_FP_sum", "N_FP_square_sum"):
+        if key in doc:
+            out[key] = np.array(doc[key], dtype=float)
     out["histories"] = np.array(doc["histories"], dtype=np.int64)
+    out["components"] = [dict(c, **{key: np.array(c[key], dtype=float)
+                                    for key in ("N_FP", "error", "N_FP_sum", "N_FP_square_sum")})
+                         for c in doc.get("components", [])]
     return out
+
+
+def _damage_function_args(damage_functions):
+    """--damage-functions DIR for a folder (made when missing), or
+    --damage-function FILE for a file, a dict that orba.damage_function
+    returned, or a list of them."""
+    if damage_functions is None:
+        return []
+    if isinstance(damage_functions, (str, os.PathLike)):
+        path = os.path.abspath(os.fspath(damage_functions))
+        if os.path.isfile(path):
+            return ["--damage-function", path]
+        os.makedirs(path, exist_ok=True)
+        return ["--damage-functions", path]
+    args = []
+    for item in damage_functions:
+        if isinstance(item, dict):
+            if item.get("file") is None:
+                raise ValueError("a damage function given as a dict needs its 'file' (build it with a workdir)")
+            item = item["file"]
+        args += ["--damage-function", os.path.abspath(os.fspath(item))]
+    return args
 
 
 def damage_function(inp, species, to_MeV, points=(), histories=1000, threads=0, seed=1, workdir=None,
@@ -547,7 +573,10 @@ def damage_function(inp, species, to_MeV, points=(), histories=1000, threads=0, 
     `points` added, `histories` histories at each, as `orba damage-function`
     builds it in the parallel mode. Returns the saved JSON as a dict, its
     per-point fields as numpy arrays (T_MeV, N_FP, error, NRT, arc,
-    Tdam_keV, histories), and "file", the path of the JSON in the run folder
+    Tdam_keV, histories, N_FP_sum, N_FP_square_sum; and in "components", one
+    dict per component of the target with its symbol, Z, A_amu and the
+    arrays N_FP, error, N_FP_sum and N_FP_square_sum of the Frenkel pairs by
+    struck component), and "file", the path of the JSON in the run folder
     (None when the folder was a temporary one, removed)."""
     folder, temporary = _fold_folder(workdir)
     try:
@@ -569,15 +598,20 @@ def damage_function(inp, species, to_MeV, points=(), histories=1000, threads=0, 
 
 
 def fold(spectrum, damage_functions=None, inp=None, nrt="tdam", k="classic", error=0.01, budget=1000000,
-         pilot=50, neglect=(), threads=0, seed=1, workdir=None, tables=None):
+         pilot=50, neglect=(), threads=0, seed=1, workdir=None, tables=None, rebuild=False):
     """The fold of a PKA spectrum (a path, or a list of paths, in any of the
     three forms) with the NRT, arc-dpa and direct-count numbers of its
     species in the target of `inp`, as `orba fold` makes it: damage
     functions are reused from the folder `damage_functions` (None: the run
-    folder) when they fit, else built to the relative statistical `error` of
-    the total direct-count dpa within `budget` histories, and saved there.
-    Returns fold.json as a dict, with W["T_MeV"] and W["share"] as numpy
-    arrays, and "console", the lines the command printed."""
+    folder) when they fit, topped up or built to the relative statistical
+    `error` of the total direct-count dpa within `budget` histories, and
+    saved there; `rebuild` builds the folder's anew. `damage_functions` may
+    also be a damage-function file, a dict that damage_function returned, or
+    a list of them: those are folded as they are, and one that does not fit
+    the fold raises RunError. Returns fold.json as a dict, with W["T_MeV"]
+    and W["share"] as numpy arrays, and "console", the lines the command
+    printed; the direct count by struck component is under
+    species[j]["components"] and total["components"]."""
     if inp is None:
         raise TypeError("fold needs inp=, the input whose target the spectrum irradiates")
     paths = [spectrum] if isinstance(spectrum, (str, os.PathLike)) else list(spectrum)
@@ -588,10 +622,9 @@ def fold(spectrum, damage_functions=None, inp=None, nrt="tdam", k="classic", err
                  "--pilot", str(int(pilot))]
         for name in neglect:
             args += ["--neglect", str(name)]
-        if damage_functions is not None:
-            df_dir = os.path.abspath(os.fspath(damage_functions))
-            os.makedirs(df_dir, exist_ok=True)
-            args += ["--damage-functions", df_dir]
+        args += _damage_function_args(damage_functions)
+        if rebuild:
+            args.append("--rebuild")
         args = _fold_common(args, inp, threads, seed, folder, tables)
         lines = _fold_run(args, None if temporary else folder)
         with open(os.path.join(folder, "fold.json"), encoding="utf-8") as f:

@@ -180,8 +180,8 @@ bool collide_at_step_start(MOVER& m, HistoryContext& h, int je, const StepPoint&
   COLLIDE(mat, k, T, m, h.rand, p2, p2v);
   HistoryTally* x = h.more;
   if (x != nullptr) {
-    // A displacement: the struck component, the mover, the energy given.
-    x->fp[k] += 1;
+    // A displacement: the struck component by the mover (the history's end
+    // sums them over the movers), the energy given.
     x->by[m.KT][k] += 1;
     x->to_displaced += T;
     if (m.KT == 1) x->pkas.push_back({T, tdam_last, k});
@@ -198,7 +198,7 @@ bool collide_at_step_start(MOVER& m, HistoryContext& h, int je, const StepPoint&
     tally.NFP[m.IDE] += 1;
     if (x != nullptr) {
       x->point(m.r, ProfileKind::vacancies, 1);
-      x->fp_corrected[k] += 1.0;
+      if constexpr (Joint) x->fp_corrected[k] += 1.0;   // else the end of the history takes fp
     }
   }
   if (hand_over_mover<Joint>(h, m)) return true;
@@ -221,23 +221,14 @@ bool collide_at_step_start(MOVER& m, HistoryContext& h, int je, const StepPoint&
 // The grid index comes from the switch points of JE (grid_switch_points),
 // the same index without a logarithm; what a step reads at its grid point
 // comes from the run's step points.
-// The continuous losses of one branch, summed over its steps where they
-// stay in registers, and added to the history's tallies when it ends.
+// The losses of one branch to electrons (with the new tallies), summed over
+// its steps in a local of the step loop, so that the sum stays in a register.
 struct BranchLosses {
-  HistoryTally* x;
-  double electronic = 0.0, continuous = 0.0;   // MeV: to electrons, and in all
-  ~BranchLosses() {
-    x->electronic += electronic;
-    x->subthreshold += continuous - electronic;
-  }
-};
-struct NoLosses {
-  explicit NoLosses(HistoryTally*) {}
+  double electronic = 0.0;   // MeV
 };
 
 template <bool Joint, bool More>
-void follow(MOVER& m, HistoryContext& h) {
-  [[maybe_unused]] std::conditional_t<More, BranchLosses, NoLosses> losses{h.more};
+[[gnu::always_inline]] inline void follow_steps(MOVER& m, HistoryContext& h, BranchLosses& losses) {
   const RUNOPT& opt = h.opt;
   const MATERIAL& mat = h.mat;
   const RESULTS& bins = h.bins;
@@ -282,10 +273,7 @@ void follow(MOVER& m, HistoryContext& h) {
     if (hand_over_mover<Joint>(h, m)) return;
     const double E1 = m.E - S * L;
     if (E1 > 0.0) {
-      if constexpr (More) {
-        losses.electronic += point.Se * L;
-        losses.continuous += m.E - E1;
-      }
+      if constexpr (More) losses.electronic += point.Se * L;
       const double P1 = std::sqrt(E1 / m.E) * m.P;
       const double f = P1 / m.P;
       m.p = {m.p.x * f, m.p.y * f, m.p.z * f};
@@ -302,6 +290,20 @@ void follow(MOVER& m, HistoryContext& h) {
     m.r.x += m.p.x / m.P * L;
     m.r.y += m.p.y / m.P * L;
     m.r.z += m.p.z / m.P * L;
+  }
+}
+
+// A branch: its steps, and with the new tallies its losses: to electrons,
+// and from its start to its end (the history's end takes away what its
+// collisions gave, which leaves the continuous losses).
+template <bool Joint, bool More>
+void follow(MOVER& m, HistoryContext& h) {
+  BranchLosses losses;
+  [[maybe_unused]] const double start = m.E;
+  follow_steps<Joint, More>(m, h, losses);
+  if constexpr (More) {
+    h.more->electronic += losses.electronic;
+    h.more->lost += start - m.E;
   }
 }
 

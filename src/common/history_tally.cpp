@@ -24,7 +24,7 @@ HistoryTally::HistoryTally() {
 }
 
 void HistoryTally::clear() {
-  electronic = subthreshold = residual = to_displaced = 0.0;
+  electronic = lost = subthreshold = residual = to_displaced = 0.0;
   ion_stopped = false;
   ion_stop = {};
   const std::size_t n = static_cast<std::size_t>(ncomp) + 1;
@@ -35,7 +35,19 @@ void HistoryTally::clear() {
   points.clear();
 }
 
-void FineProfiles::start(const FineBinning& b, double path_cm) {
+void HistoryTally::finish(bool joint) {
+  // What the branches lost is the energy given in the displacing collisions
+  // and the continuous losses, to electrons and below Ed.
+  subthreshold = (lost - to_displaced) - electronic;
+  for (int k = 1; k <= ncomp; ++k) {
+    long long n = 0;
+    for (int s = 1; s <= ncomp + 1; ++s) n += by[static_cast<std::size_t>(s)][static_cast<std::size_t>(k)];
+    fp[static_cast<std::size_t>(k)] = n;
+    if (!joint) fp_corrected[static_cast<std::size_t>(k)] = static_cast<double>(n);
+  }
+}
+
+void FineProfiles::start(const FineBinning& b, double path_cm, double reach_cm) {
   below_.fill(0.0);
   below_sq_.fill(0.0);
   beyond_.fill(0.0);
@@ -80,11 +92,19 @@ void FineProfiles::start(const FineBinning& b, double path_cm) {
     mode_ = Mode::ladder;
     bins_ = b.bins;
     const double finest = path_cm > 0.0 ? path_cm / bins_ : 1e-7;
-    const int k0 = static_cast<int>(std::floor(std::log2(finest))) - k_finer;
-    lattices_.resize(k_rungs);
+    int k0 = static_cast<int>(std::floor(std::log2(finest))) - k_finer;
+    int rungs = k_rungs;
+    if (bins_ >= 3 && reach_cm > 0.0 && std::isfinite(reach_cm)) {
+      // The coarsest rung that can be reported: 2^kcap >= 2R/(N - 2).
+      const int kcap = static_cast<int>(std::ceil(std::log2(2.0 * reach_cm / (bins_ - 2))));
+      k0 = std::min(k0, kcap);
+      rungs = std::min(k_rungs, kcap - k0 + 1);
+      k0 = kcap - rungs + 1;
+    }
+    lattices_.resize(static_cast<std::size_t>(rungs));
     top_ = lattices_.size();
     const std::size_t reserve = static_cast<std::size_t>(std::min(bins_, 4096));
-    for (int i = 0; i < k_rungs; ++i) {
+    for (int i = 0; i < rungs; ++i) {
       Lattice& l = lattices_[static_cast<std::size_t>(i)];
       reset(l, std::ldexp(1.0, k0 + i), 0, reserve);
       l.inverse = std::ldexp(1.0, -(k0 + i));
@@ -92,23 +112,34 @@ void FineProfiles::start(const FineBinning& b, double path_cm) {
   }
 }
 
+namespace {
+// floor(x) as an integer, without a call: far beyond any lattice in use
+// (NaN too) it is kept in range, where it lands outside them all.
+inline long long floor_cell(double x) {
+  constexpr double limit = 1e18;
+  if (!(std::fabs(x) < limit)) [[unlikely]] return static_cast<long long>(x > 0.0 ? limit : -limit);
+  // Truncation toward zero, one less below it; beyond 2^53 x is a whole
+  // number and c equals it.
+  const long long c = static_cast<long long>(x);
+  return static_cast<double>(c) > x ? c - 1 : c;
+}
+}  // namespace
+
 long long FineProfiles::cell_of(double u, const Lattice& l) const {
   // On the ladder u / 2^k = u 2^-k, exactly.
-  const double c = std::floor(mode_ == Mode::ladder ? u * l.inverse : u / l.width);
-  // Far beyond any lattice in use: kept in range, it lands outside them all.
-  constexpr double limit = 1e18;
-  if (!(c > -limit)) return static_cast<long long>(-limit);
-  if (!(c < limit)) return static_cast<long long>(limit);
-  return static_cast<long long>(c);
+  return floor_cell(mode_ == Mode::ladder ? u * l.inverse : u / l.width);
 }
 
 // The cells of the points (point_cells_) with their counts into cells_,
 // sorted: over the history's span of cells when that is short, else by
 // sorting the points' cells.
 void FineProfiles::gather(const std::vector<ProfilePoint>& points) {
-  cells_.clear();
   const auto [lo_it, hi_it] = std::minmax_element(point_cells_.begin(), point_cells_.end());
-  const long long lo = *lo_it, hi = *hi_it;
+  gather(points, *lo_it, *hi_it);
+}
+
+void FineProfiles::gather(const std::vector<ProfilePoint>& points, long long lo, long long hi) {
+  cells_.clear();
   const std::size_t n = points.size();
   if (static_cast<unsigned long long>(hi - lo) < 2 * n) {
     cells_.resize(static_cast<std::size_t>(hi - lo + 1));
@@ -221,9 +252,17 @@ void FineProfiles::add(const std::vector<ProfilePoint>& points) {
     fatal_stop({" The fine profiles cannot cover the points reached: they spread over more than " +
                 std::to_string(bins_) + " bins of " + std::to_string(lattices_.back().width) + " cm."});
   }
-  point_cells_.clear();
-  for (const ProfilePoint& p : points) point_cells_.push_back(cell_of(p.u, lattices_[first]));
-  gather(points);
+  const double inverse = lattices_[first].inverse;
+  const std::size_t n = points.size();
+  point_cells_.resize(n);
+  long long lo = floor_cell(points[0].u * inverse), hi = lo;
+  for (std::size_t i = 0; i < n; ++i) {
+    const long long c = floor_cell(points[i].u * inverse);
+    point_cells_[i] = c;
+    lo = std::min(lo, c);
+    hi = std::max(hi, c);
+  }
+  gather(points, lo, hi);
   // The rungs above top_ are not kept. Rung top_ is the finest whose cells
   // of the points so far are one cell, or the cells -1 and 0 (both stay
   // apart on every coarser rung): each coarser rung holds the same cells
@@ -267,6 +306,8 @@ void FineProfiles::add(const std::vector<ProfilePoint>& points) {
       return;
     }
   }
+  // No rung holds the points in one cell: every rung is kept.
+  top_ = lattices_.size();
   if (!lattices_.back().alive) {
     fatal_stop({" The fine profiles cannot cover the points reached: they spread over more than " +
                 std::to_string(bins_) + " bins of " + std::to_string(lattices_.back().width) + " cm."});
@@ -309,7 +350,7 @@ FineProfiles::Binned FineProfiles::binned() const {
   return b;
 }
 
-void TallySums::start(const TallyOptions& o, double T0, const MATERIAL& mat, double path_cm) {
+void TallySums::start(const TallyOptions& o, double T0, const MATERIAL& mat, double path_cm, double reach_cm) {
   on = o.on;
   depth = o.fine.depth_nm > 0.0;
   NCOMP = mat.NCOMP;
@@ -332,16 +373,12 @@ void TallySums::start(const TallyOptions& o, double T0, const MATERIAL& mat, dou
   const std::size_t nb = edges.size() - 1;
   spectrum.assign(static_cast<std::size_t>(mat.NCOMP) + 1, std::vector<double>(nb, 0.0));
   spectrum_tdam.assign(nb, 0.0);
-  if (on) profiles.start(o.fine, path_cm);
+  if (on) profiles.start(o.fine, path_cm, reach_cm);
 }
 
 int TallySums::spectrum_bin(double T) const {
-  const int nb = static_cast<int>(edges.size()) - 1;
-  int i = static_cast<int>(std::floor(10.0 * std::log10(T / edges[0])));
-  i = std::clamp(i, 0, nb - 1);
-  while (i > 0 && T < edges[static_cast<std::size_t>(i)]) --i;
-  while (i < nb - 1 && T >= edges[static_cast<std::size_t>(i) + 1]) ++i;
-  return i;
+  // The last bin whose lower edge is at or below T (the first, below them all).
+  return static_cast<int>(std::upper_bound(edges.begin() + 1, edges.end() - 1, T) - (edges.begin() + 1));
 }
 
 void TallySums::add(const HistoryTally& h) {

@@ -53,16 +53,17 @@ struct HistoryTally {
   Vec3 dir{0.0, 0.0, 1.0}; // its entry direction, a unit vector
 
   double electronic = 0.0;     // energy lost to electrons by every moving atom, MeV
-  double subthreshold = 0.0;   // lost in nuclear collisions below Ed along the steps, MeV
+  double lost = 0.0;           // by every branch from its start to its end, MeV
+  double subthreshold = 0.0;   // lost in nuclear collisions below Ed along the steps (made by finish), MeV
   double residual = 0.0;       // left to atoms when they stop or are handed over, MeV
   double to_displaced = 0.0;   // given to displaced atoms, MeV
 
   bool ion_stopped = false;
   Vec3 ion_stop;               // where the ion stopped, cm
 
-  // Displacing collisions by struck component, and by moving species and
-  // struck component (by[s][k]); in the joint modes also the Frenkel pairs
-  // of the corrected count per component.
+  // Displacing collisions by struck component (made by finish), and by
+  // moving species and struck component (by[s][k]); the Frenkel pairs of the
+  // corrected count per component (in the joint modes counted, else fp).
   std::array<long long, MAXCOMP + 1> fp{};
   std::array<double, MAXCOMP + 1> fp_corrected{};
   std::array<std::array<long long, MAXCOMP + 1>, MAXSPEC + 1> by{};
@@ -80,6 +81,9 @@ struct HistoryTally {
   HistoryTally();
   // For the next history: the values zeroed, the buffers kept.
   void clear();
+  // At the end of the history: fp from by, outside the joint modes
+  // fp_corrected from fp, and the loss below Ed.
+  void finish(bool joint);
 
   double along(const Vec3& r) const {
     return (r.x - r0.x) * dir.x + (r.y - r0.y) * dir.y + (r.z - r0.z) * dir.z;
@@ -94,13 +98,17 @@ struct HistoryTally {
 // binning that may still be the one reported, so that each bin's sum and
 // square are those of the per-history counts:
 //  - `bins` equal bins over the points reached: a ladder of lattices of
-//    widths 2^k cm anchored at 0 (64 rungs from a width far below the
+//    widths 2^k cm anchored at 0 (up to 64 rungs from a width far below the
 //    ion's path over the count); a rung is dropped once the points reached
 //    span more than `bins` of its cells, and the energy reports the finest
 //    rung left: `bins` bins from the first cell reached, covering every
 //    point. For N = bins >= 2 the rung of width w >= span/(N - 1) is never
 //    dropped, so the bins span at most 2N/(N - 1) times the points' span;
-//    one bin is exactly the points' span, from the first to the last;
+//    one bin is exactly the points' span, from the first to the last.
+//    With a bound R on the distance of any point from the start (see
+//    cascade/reach.h) and N >= 3, the rung of width w >= 2R/(N - 2) holds
+//    every point in N cells, so no coarser rung is ever reported: the ladder
+//    ends there;
 //  - bins of width bin_nm: one lattice anchored at 0, from the first to the
 //    last cell reached (at most k_max_fine_bins, else a fatal stop);
 //  - a depth: one lattice over 0..depth_nm, the points below 0 and beyond
@@ -109,8 +117,9 @@ struct HistoryTally {
 // spread and then reused by the later energies; nothing per history.
 class FineProfiles {
  public:
-  // For an energy: `path_cm` sets the finest rung of the ladder.
-  void start(const FineBinning& b, double path_cm);
+  // For an energy: `path_cm` sets the finest rung of the ladder, `reach_cm`
+  // (a bound on |u| of every point, or infinity) the coarsest.
+  void start(const FineBinning& b, double path_cm, double reach_cm);
   // One history's points.
   void add(const std::vector<ProfilePoint>& points);
 
@@ -122,6 +131,8 @@ class FineProfiles {
   Binned binned() const;
 
  private:
+  // The checkpoint of a run packs and unpacks the sums (driver/sums_state.cpp).
+  friend struct SumsPacking;
   // A cell's sums over the histories, per profile: of the counts, and of
   // their squares.
   struct Bin {
@@ -144,8 +155,10 @@ class FineProfiles {
   // grow to `cap` cells; false when it would grow beyond (the ladder drops
   // such a rung).
   bool add_cells(Lattice& l, long long cap);
-  // cells_ from the cells of the points (in point_cells_), sorted.
+  // cells_ from the cells of the points (in point_cells_), sorted; lo and hi
+  // the least and the greatest of them.
   void gather(const std::vector<ProfilePoint>& points);
+  void gather(const std::vector<ProfilePoint>& points, long long lo, long long hi);
   long long cell_of(double u, const Lattice& l) const;
 
   Mode mode_ = Mode::ladder;
@@ -187,8 +200,9 @@ struct TallySums {
   std::vector<double> spectrum_tdam;
   FineProfiles profiles;
 
-  // For an energy: the bins and zero sums.
-  void start(const TallyOptions& o, double T0, const MATERIAL& mat, double path_cm);
+  // For an energy: the bins and zero sums. `path_cm` and `reach_cm` as for
+  // FineProfiles::start.
+  void start(const TallyOptions& o, double T0, const MATERIAL& mat, double path_cm, double reach_cm);
   // A finished history.
   void add(const HistoryTally& h);
   int spectrum_bin(double T) const;

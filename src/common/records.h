@@ -169,6 +169,9 @@ struct RESULTS : TALLIES {
   double DTHIN = 0.0;                      // radius of the near-entry sphere, cm
   alignas(64) double SQTHIN = 0.0;         // square sum of NDTHIN per history
   std::array<double, NBIN + 1> VLINT{};    // Lindhard vacancies by integration
+  // The sums over the histories of the squares of their VLFP and NFP summed
+  // over the bins, in bin NBIN (the whole energy range), which the report
+  // reads; the other bins are not kept.
   std::array<double, NBIN + 1> SQLFP{}, SQNFP{};
   long long NINTERR = 0;
   TallySums more;   // the tallies beside the classic ones (common/history_tally.h)

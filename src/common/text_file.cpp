@@ -1,5 +1,6 @@
 #include "common/text_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -92,13 +93,61 @@ void OutputTextFile::write(std::string_view text) {
   if (file_ == nullptr) return;
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail(errno);
-  if (!temporary_.empty()) written_.add(text);
+  written_.add(text);
 }
 
 void OutputTextFile::flush() {
   if (file_ == nullptr) return;
   errno = 0;
   if (std::fflush(file_) != 0) fail(errno);
+}
+
+void OutputTextFile::sync() {
+  if (file_ == nullptr) return;
+  flush();
+  errno = 0;
+  if (::fsync(::fileno(file_)) != 0 && errno != EINVAL) fail(errno);
+}
+
+bool OutputTextFile::open_continued(const std::string& path, const FileMark& mark) {
+  close();
+  open_error_.clear();
+  written_ = Cksum{};
+  errno = 0;
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  if (f == nullptr) {
+    open_error_ = errno == ENOENT ? "it does not exist" : reason(errno);
+    return false;
+  }
+  // The kept bytes, read in pieces: an events file can be large.
+  Cksum kept;
+  std::string piece(std::size_t{1} << 20, '\0');
+  while (kept.size() < mark.length) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), mark.length - kept.size()));
+    const std::size_t got = std::fread(piece.data(), 1, want, f);
+    if (got == 0) break;
+    kept.add(std::string_view(piece.data(), got));
+  }
+  if (std::ferror(f) != 0) {
+    open_error_ = reason(errno);
+  } else if (kept.size() < mark.length) {
+    open_error_ = "it is shorter (" + std::to_string(kept.size()) + " bytes) than when it was left (" +
+                  std::to_string(mark.length) + " bytes)";
+  } else if (kept.value() != mark.sum) {
+    open_error_ = "its first " + std::to_string(mark.length) + " bytes are not those it was left with";
+  } else if (::ftruncate(::fileno(f), static_cast<off_t>(mark.length)) != 0 || std::fseek(f, 0, SEEK_END) != 0) {
+    open_error_ = reason(errno);
+  }
+  if (!open_error_.empty()) {
+    std::fclose(f);
+    return false;
+  }
+  file_ = f;
+  written_ = kept;
+  name_ = mark.name;
+  label_ = "File " + mark.name;
+  path_ = path;
+  return true;
 }
 
 void OutputTextFile::close() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -33,6 +34,15 @@ namespace orba {
 //   " File NAME cannot be written: REASON".
 [[noreturn]] void unwritable_file(const std::string& name, const std::string& reason);
 
+// How far a file was written: its name, the count of its bytes and their
+// checksum (common/checksum.h), so that a later run can go on writing it from
+// there (OutputTextFile::open_continued).
+struct FileMark {
+  std::string name;
+  std::uint64_t length = 0;
+  std::uint32_t sum = 0;
+};
+
 class OutputTextFile {
  public:
   OutputTextFile() = default;
@@ -50,19 +60,30 @@ class OutputTextFile {
   bool open_staged(const std::string& path, const std::string& name);
   // `what` names the file in messages ("the scratch file of the event records").
   bool open_scratch(std::string what = "a scratch file");
+  // An existing file that an earlier run wrote as far as `mark`: its first
+  // mark.length bytes are kept when their checksum is mark.sum, what follows
+  // them is cut off, and writes go on after them. false, with the reason in
+  // open_error(), when the file is missing, shorter, or its kept bytes are
+  // not those of the mark.
+  bool open_continued(const std::string& path, const FileMark& mark);
   const std::string& open_error() const { return open_error_; }
 
   bool is_open() const { return file_ != nullptr; }
   // The file's name ("" for a scratch file), and its path.
   const std::string& name() const { return name_; }
   const std::string& path() const { return path_; }
-  // A staged file: the bytes written since it was opened, and their checksum.
+  // The bytes written since it was opened (or kept by open_continued), and
+  // their checksum.
   const Cksum& written() const { return written_; }
+  // Where the file stands now: name, bytes and checksum of written().
+  FileMark mark() const { return {name_, written_.size(), written_.value()}; }
 
   // Writing to a file that is not open does nothing.
   void write(std::string_view text);
   // Hands what was written to the system (checked, as a write is).
   void flush();
+  // Flushes and hands the bytes to the disk (fsync), checked as a write is.
+  void sync();
   // Flushes, closes, and gives a staged file its name; a failure of any of
   // these is a fatal stop. Closing a file that is not open does nothing.
   void close();

@@ -136,6 +136,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       c.wait = true;
       continue;
     }
+    if (a == "--no-checkpoint" || a == "--resume") {
+      (a == "--resume" ? c.resume : c.no_checkpoint) = true;
+      continue;
+    }
     if (a == "--print-input" || a == "--to-toml") {
       const auto form = a == "--print-input" ? CommandLine::Action::print_input : CommandLine::Action::to_toml;
       if (c.action != CommandLine::Action::run && c.action != form) {
@@ -163,7 +167,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     }
     if (name != "-j" && name != "--threads" && name != "--seed" && name != "-C" && name != "--tables" &&
         name != "--progress" && name != "--bins" && name != "--bin-nm" && name != "--depth-nm" &&
-        name != "--entries" && name != "--histories") {
+        name != "--entries" && name != "--histories" && name != "--checkpoint") {
       return refuse("unknown option '" + a + "'");
     }
     if (!has_value) {
@@ -171,6 +175,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       value = args[++i];
     }
     std::uint64_t v = 0;
+    if (name == "--checkpoint") {
+      if (!read_positive(value, c.checkpoint_s)) {
+        return refuse("--checkpoint '" + value + "': the time between two checkpoints must be a number of seconds "
+                      "above 0 and finite (60 when not given)");
+      }
+      c.checkpoint_given = true;
+      continue;
+    }
     if (name == "--entries" || name == "--histories") {
       const bool entries = name == "--entries";
       if (!read_range(value, entries ? c.entries_first : c.histories_first,
@@ -238,12 +250,23 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     return refuse("--entries and --histories cut a run of the parallel mode into slices: the classic mode's one "
                   "stream cannot be cut, so give -j N too (-j 1 for one thread)");
   }
-  if (c.slice() && (bins_given || fine.bin_nm > 0.0 || fine.depth_nm > 0.0)) {
-    return refuse("--bins, --bin-nm and --depth-nm cannot be given to a slice: the merge adds the slices' fine "
-                  "profiles in their default bins");
-  }
   if (c.slice() && c.action != CommandLine::Action::run) {
     return refuse("--entries and --histories run a slice: they print no input");
+  }
+  if (c.checkpoint_given && c.no_checkpoint) {
+    return refuse("--checkpoint S and --no-checkpoint: give one of them");
+  }
+  if ((c.checkpoint_given || c.resume) && !threads_given) {
+    return refuse(std::string(c.resume ? "--resume" : "--checkpoint") +
+                  " is for a run of the parallel mode: the classic mode's one stream cannot be taken up again "
+                  "from a checkpoint, so it writes none; give -j N too (with the seed and options of the run)");
+  }
+  if (c.slice() && (c.checkpoint_given || c.resume)) {
+    return refuse("--checkpoint and --resume cannot be given to a slice: a slice writes its part at its end; a "
+                  "slice that was stopped is run again");
+  }
+  if (c.resume && c.action != CommandLine::Action::run) {
+    return refuse("--resume goes on with a run: it prints no input");
   }
   if (seed_given && !threads_given) {
     return refuse("--seed chooses the streams of the parallel mode: give -j N too (-j 1 for one thread)");
@@ -254,7 +277,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 std::string usage_text() {
   return "usage: orba [-C DIR] [-j N] [--seed S] [--tables DIR] [--wait] [--progress every|second]\n"
          "            [--bins N | --bin-nm W] [--depth-nm D] [input-file]\n"
-         "       orba [-C DIR] -j N [--seed S] [--entries I:J] [--histories A:B] [input-file]\n"
+         "       orba [-C DIR] -j N [--checkpoint S | --no-checkpoint] [--resume] [input-file]\n"
+         "       orba [-C DIR] -j N [--seed S] [--bins N | --bin-nm W] [--depth-nm D]\n"
+         "            [--entries I:J] [--histories A:B] [input-file]\n"
          "       orba merge [-C DIR] [--tables DIR] [--wait] input-file PARTS...\n"
          "       orba [-C DIR] --print-input | --to-toml [input-file]\n"
          "       orba --help | --version\n"
@@ -279,6 +304,13 @@ std::string usage_text() {
          "                     points reached (default 100; 1 to 1000000)\n"
          "  --bin-nm W         instead, bins W nm wide over the points reached\n"
          "  --depth-nm D       the fine profiles over the depths 0 to D nm only\n"
+         "  --checkpoint S     the parallel mode keeps a checkpoint of the run in\n"
+         "                     orba.checkpoint every S seconds (default 60), removed\n"
+         "                     at the run's normal end\n"
+         "  --no-checkpoint    keep none\n"
+         "  --resume           go on from the checkpoint of the run folder after a kill,\n"
+         "                     with the input, seed and options of that run: the files\n"
+         "                     are those of a run that was never stopped\n"
          "  --entries I:J      a slice: only the entries I to J of the energy list (from 1,\n"
          "                     after the entries below Ed are cut), in the parallel mode;\n"
          "                     the slice writes orba-I-J-A-B.part in the run folder and\n"
@@ -398,6 +430,15 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
   context.runner = runner;
   context.wait = c.wait;
   context.tallies = c.tallies;
+  context.checkpoints.on = c.mode.parallel && !c.no_checkpoint;
+  context.checkpoints.every_s = c.checkpoint_s;
+  context.checkpoints.resume = c.resume;
+  if (c.resume && runner != nullptr) {
+    err << "orba: --resume goes on with a run of the threads of one process: the ranks of an MPI job keep no "
+           "checkpoint\n"
+        << usage_text();
+    return 2;
+  }
   CancelToken cancel;
   context.cancel = &cancel;
   const SignalsCancel signals(cancel);
@@ -411,7 +452,7 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
   }
   if (c.slice()) {
     const SliceRange range{c.entries_first, c.entries_last, c.histories_first, c.histories_last};
-    return run_slice(c.input, c.mode, range, console, context.ws, context.cancel, c.wait);
+    return run_slice(c.input, c.mode, c.tallies, range, console, context.ws, context.cancel, c.wait);
   }
   return run_program(c.input, c.mode, console, context);
 }

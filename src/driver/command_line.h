@@ -33,6 +33,10 @@ struct CommandLine {
   int entries_first = 0, entries_last = 0;
   int histories_first = 0, histories_last = 0;
   bool slice() const { return entries_first > 0 || histories_first > 0; }
+  // --checkpoint S, --no-checkpoint, --resume: checkpoints of a run of the
+  // parallel mode (on, every 60 s, unless --no-checkpoint).
+  bool checkpoint_given = false, no_checkpoint = false, resume = false;
+  double checkpoint_s = 60.0;
   // orba merge [-C DIR] [--tables DIR] [--wait] INPUT PARTS...: the part files.
   std::vector<std::string> parts;
 };

@@ -30,6 +30,8 @@ struct FoldLine {
   std::vector<std::string> spectra;
   std::string target, species, folder, tables, df_dir;
   std::vector<std::string> neglect;
+  std::vector<std::string> given;   // --damage-function FILE: used as they are
+  bool rebuild = false;             // --rebuild: the damage functions of DIR built anew
   NrtSteps steps = NrtSteps::tdam;
   LindhardK k = LindhardK::classic;
   double error = 0.01, to = 0.0;
@@ -68,6 +70,8 @@ FoldLine parse(const std::vector<std::string>& args) {
     else if (a == "--tables") c.tables = value();
     else if (a == "--damage-functions") c.df_dir = value();
     else if (a == "--neglect" && !c.damage_function) c.neglect.push_back(value());
+    else if (a == "--damage-function" && !c.damage_function) c.given.push_back(value());
+    else if (a == "--rebuild" && !c.damage_function) c.rebuild = true;
     else if (a == "--nrt") {
       const std::string v = value();
       if (!parse_steps(v, c.steps)) refuse("--nrt " + v + ": allowed are tdam, T and linear");
@@ -250,42 +254,123 @@ void fold_work(const FoldLine& c, Console& console) {
     if (!found) fatal_stop_at_once({" --neglect " + n + ":", " no species of that name in " + names});
   }
 
-  // Saved damage functions that fit; the others are built.
-  const std::string dir = in_folder(c.folder, c.df_dir);
+  const std::string model = damage_model_description(target->opt, target->mat);
+  auto key_of = [&](std::size_t i) {
+    return DamageFunctionKey{inputs[i].name, first[i]->Z, description, t.Ed, model, "parallel"};
+  };
+  auto input_of = [&](const std::string& name) -> int {
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+      if (inputs[i].name == name && !inputs[i].neglected) return static_cast<int>(i);
+    return -1;
+  };
+
+  // Damage functions given by --damage-function: each must be of a species
+  // of the spectrum and fit the fold; they are folded as they are.
   std::vector<std::unique_ptr<DamageFunction>> saved;
-  std::vector<std::unique_ptr<DamageFunctionBuilder>> owned;
-  std::vector<DamageFunctionBuilder*> builders;
+  for (const std::string& name : c.given) {
+    auto f = std::make_unique<DamageFunction>(read_damage_function(ws.path(name), name));
+    const int i = input_of(f->species);
+    if (i < 0)
+      fatal_stop_at_once({" File " + name + ":", " a damage function of " + f->species + ", a species that " + names +
+                                                    " does not hold (or that --neglect names)"});
+    std::string why;
+    if (!damage_function_fits(*f, key_of(static_cast<std::size_t>(i)), why))
+      fatal_stop_at_once({" File " + name + ":", " a damage function that does not fit the fold: " + why});
+    if (inputs[static_cast<std::size_t>(i)].function)
+      fatal_stop_at_once({" File " + name + ":", " a second damage function of " + f->species});
+    console.line(" damage function of " + f->species + " given: " + name);
+    inputs[static_cast<std::size_t>(i)].function = f.get();
+    saved.push_back(std::move(f));
+  }
+
+  // The others from DIR: the file of the fold's name is reused when it fits
+  // and reaches the top of the species' bins, refused when it does not fit
+  // (unless --rebuild, which builds it anew over it); the species' files of
+  // other names (other targets or Ed) are named and left alone.
+  const std::string dir = in_folder(c.folder, c.df_dir);
+  std::vector<std::size_t> from_dir;   // the inputs whose function came from DIR
+  std::vector<bool> build(inputs.size(), false);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    if (inputs[i].neglected) continue;
+    if (inputs[i].neglected || inputs[i].function) continue;
+    build[i] = true;
     const std::string base = damage_function_base(inputs[i].name, description, t.Ed);
     const std::string path = (std::filesystem::path(dir) / (base + ".json")).string();
-    if (std::filesystem::exists(path)) {
-      auto f = std::make_unique<DamageFunction>(read_damage_function(path, base + ".json"));
-      std::string why;
-      if (!damage_function_fits(*f, inputs[i].name, first[i]->Z, description, t.Ed, why))
-        fatal_stop_at_once({" File " + base + ".json in " + dir + ":", " a damage function that does not fit the fold: " + why});
-      if (f->T.back() >= top[i] * (1.0 - 1e-9)) {
-        console.line(" damage function of " + inputs[i].name + " reused: " + base + ".json");
-        inputs[i].function = f.get();
-        saved.push_back(std::move(f));
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec))
+      for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string other = e.path().filename().string();
+        const std::string prefix = "df-" + inputs[i].name + "-";
+        if (other == base + ".json" || other.rfind(prefix, 0) != 0 || e.path().extension() != ".json" ||
+            other.size() != base.size() + 5)
+          continue;
+        console.line(" " + other + " in " + dir + " is of another target or Ed: left alone");
+      }
+    if (!std::filesystem::exists(path)) continue;
+    if (c.rebuild) {
+      console.line(" damage function of " + inputs[i].name + " in " + base + ".json: built anew (--rebuild)");
+      continue;
+    }
+    auto f = std::make_unique<DamageFunction>(read_damage_function(path, base + ".json"));
+    std::string why;
+    if (!damage_function_fits(*f, key_of(i), why))
+      fatal_stop_at_once({" File " + base + ".json in " + dir + ":",
+                          " a damage function that does not fit the fold: " + why,
+                          " (--rebuild builds it anew and replaces it)"});
+    if (f->T.back() < top[i] * (1.0 - 1e-9)) {
+      console.line(" damage function of " + inputs[i].name + " in " + base + ".json ends below the spectrum: built anew");
+      continue;
+    }
+    console.line(" damage function of " + inputs[i].name + " reused: " + base + ".json");
+    inputs[i].function = f.get();
+    saved.push_back(std::move(f));
+    from_dir.push_back(i);
+    build[i] = false;
+  }
+
+  // Whether the saved functions reach the error asked for; when they do not,
+  // or a function is missing, the functions of DIR that have their sums are
+  // topped up together with those built anew (the given ones are not).
+  bool missing = false;
+  for (std::size_t i = 0; i < inputs.size(); ++i) missing = missing || build[i];
+  bool refine = false;
+  if (!missing) {
+    FoldRequest quiet = request;
+    quiet.direct = false;
+    const FoldResult r = fold_spectrum(spectrum, inputs, quiet);
+    refine = r.direct.value > 0.0 && r.direct.statistical_df > c.error * r.direct.value;
+    if (refine) {
+      char line[200];
+      std::snprintf(line, sizeof line, " the saved damage functions give %.3f %% of the direct dpa, above --error %.3g %%",
+                    100.0 * r.direct.statistical_df / r.direct.value, 100.0 * c.error);
+      console.line(line);
+    }
+  }
+  std::vector<std::unique_ptr<DamageFunctionBuilder>> owned;
+  std::vector<DamageFunctionBuilder*> builders;
+  if (missing || refine) {
+    for (std::size_t i : from_dir) {
+      const DamageFunction& f = *inputs[i].function;
+      if (!saved_with_sums(f) || static_cast<int>(f.components.size()) != target->mat.NCOMP) {
+        console.line(" damage function of " + inputs[i].name + " has no sums (an earlier version's): not topped up");
         continue;
       }
-      console.line(" damage function of " + inputs[i].name + " in " + base + ".json ends below the spectrum: built anew");
+      owned.push_back(std::make_unique<DamageFunctionBuilder>(*target, f, ws, mode_of(c), console));
+      builders.push_back(owned.back().get());
     }
   }
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    if (inputs[i].neglected || inputs[i].function) continue;
+    if (!build[i]) continue;
     owned.push_back(std::make_unique<DamageFunctionBuilder>(*target, inputs[i].name, first[i]->Z, first[i]->A_amu,
                                                             damage_function_grid(t.Ed, top[i]), ws, mode_of(c),
                                                             console));
     builders.push_back(owned.back().get());
   }
   if (!builders.empty()) {
-    BuildRequest build;
-    build.error = c.error;
-    build.budget = c.budget;
-    build.pilot = c.pilot;
-    build_for_fold(builders, spectrum, inputs, request, build, console);
+    BuildRequest build_request;
+    build_request.error = c.error;
+    build_request.budget = c.budget;
+    build_request.pilot = c.pilot;
+    build_for_fold(builders, spectrum, inputs, request, build_request, console);
     std::filesystem::create_directories(dir);
     for (auto* b : builders)
       write_damage_function(b->function(), dir, damage_function_base(b->function().species, description, t.Ed));
@@ -311,14 +396,34 @@ void damage_function_work(const FoldLine& c, Console& console) {
                         " not a species: an element symbol with an optional mass number (Fe56, He4, Fe) or Z=26 A=55.93"});
   double to = c.to;
   for (double T : c.points) to = std::max(to, T);
-  DamageFunctionBuilder b(*target, c.species, Z, A, damage_function_grid(t.Ed, to, c.points), ws, mode_of(c), console);
-  for (std::size_t k = 0; k < b.points(); ++k) b.top_up(k, c.histories);
+  const std::vector<double> grid = damage_function_grid(t.Ed, to, c.points);
   const std::string dir = in_folder(c.folder, c.df_dir);
+  const std::string description = target_description(target->mat);
+  const std::string base = damage_function_base(c.species, description, t.Ed);
+  // A saved function of this species, target, Ed, model, grid and seed goes
+  // on from its histories (the same file as a build at once); any other is
+  // built anew and written over.
+  const std::string path = (std::filesystem::path(dir) / (base + ".json")).string();
+  std::unique_ptr<DamageFunctionBuilder> b;
+  if (std::filesystem::exists(path)) {
+    const DamageFunction f = read_damage_function(path, base + ".json");
+    std::string why;
+    const DamageFunctionKey key{c.species, Z, description, t.Ed, damage_model_description(target->opt, target->mat),
+                                "parallel"};
+    if (damage_function_fits(f, key, why) && f.T == grid && f.seed == c.seed && saved_with_sums(f) &&
+        static_cast<int>(f.components.size()) == target->mat.NCOMP) {
+      console.line(" " + base + ".json: its histories go on");
+      b = std::make_unique<DamageFunctionBuilder>(*target, f, ws, mode_of(c), console);
+    } else {
+      console.line(" " + base + ".json: of another grid, seed or model, built anew");
+    }
+  }
+  if (!b) b = std::make_unique<DamageFunctionBuilder>(*target, c.species, Z, A, grid, ws, mode_of(c), console);
+  for (std::size_t k = 0; k < b->points(); ++k) b->top_up(k, c.histories);
   std::filesystem::create_directories(dir);
-  const std::string base = damage_function_base(c.species, target_description(target->mat), t.Ed);
-  write_damage_function(b.function(), dir, base);
+  write_damage_function(b->function(), dir, base);
   std::string line = " ";
-  line += std::to_string(b.points());
+  line += std::to_string(b->points());
   line += " points of ";
   line += std::to_string(c.histories);
   line += " histories: ";
@@ -338,6 +443,7 @@ bool is_fold_command(const std::vector<std::string>& args) {
 std::string fold_usage_text() {
   return "usage: orba fold SPECTRUM... --target INPUT [--nrt tdam|T|linear] [--k classic|0.1337]\n"
          "                 [--error E] [--budget N] [--pilot N] [--damage-functions DIR]\n"
+         "                 [--damage-function FILE]... [--rebuild]\n"
          "                 [--neglect SPECIES]... [-j N] [--seed S] [-C DIR] [--tables DIR]\n"
          "       orba damage-function --target INPUT --species NAME --to T_MeV [--points T,...]\n"
          "                 [--histories N] [--damage-functions DIR] [-j N] [--seed S] [-C DIR] [--tables DIR]\n";

@@ -5,6 +5,7 @@
 //
 //   orba fold SPECTRUM... --target INPUT [--nrt tdam|T|linear] [--k classic|0.1337]
 //             [--error E] [--budget N] [--pilot N] [--damage-functions DIR]
+//             [--damage-function FILE]... [--rebuild]
 //             [--neglect SPECIES]... [-j N] [--seed S] [-C DIR] [--tables DIR]
 //   orba damage-function --target INPUT --species NAME --to T_MeV [--points T,...]
 //             [--histories N] [--damage-functions DIR] [-j N] [--seed S] [-C DIR] [--tables DIR]

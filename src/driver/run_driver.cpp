@@ -15,6 +15,9 @@
 #include "engine/engine.h"
 #include "engine/file_sinks.h"
 #include "engine/history_runner.h"
+#include "common/input_text_file.h"
+#include "input/case_schema.h"
+#include "input/case_toml.h"
 #include "input/read_inp.h"
 
 namespace orba {
@@ -27,6 +30,25 @@ std::string input_file_name(std::string_view argument) {
                 std::to_string(LINE_LEN) + " are allowed."});
   }
   return name.empty() ? std::string("input") : name;
+}
+
+void read_input_records(const Workspace& ws, const std::string& name, Setup& setup, std::string& raw) {
+  std::string error;
+  bool absent = false;
+  if (!read_file_bytes(ws.path(name), raw, error, absent)) {
+    fatal_stop_at_once({" The input file \"" + name + "\" cannot be read: " + (absent ? "it does not exist" : error) +
+                        "."});
+  }
+  std::string text;
+  try {
+    text = classic_input_text(raw, name);
+  } catch (const CaseError& e) {
+    fatal_stop_at_once(case_error_lines(name, e));
+  }
+  RunInput in = parse_input(text, InputSource{name, ws.folder()});
+  setup.opt = in.opt;
+  setup.mat = in.mat;
+  setup.en = in.en;
 }
 
 namespace {
@@ -69,32 +91,66 @@ std::string unexpected_line(const char* what) { return std::string(" The run sto
 }  // namespace
 
 void RUN(const std::string& input_name, Run& run, HistoryRunner* runner, const CancelToken* cancel,
-         const std::function<void(int IE, int done, int total)>& observer) {
+         const std::function<void(int IE, int done, int total)>& observer, const CheckpointOptions& checkpoints) {
   FileSinks sinks(run.files, ORBA_VERSION_TEXT, input_name);
   sinks.observe_histories(observer);
   // Before anything is written: an input named like a file the run writes
   // first would be lost.
   reading_input([&] { check_input_name(run.ws, input_name); });
+  // Checkpoints are kept by the threads of this process only.
+  const bool threads = run.mode.parallel && runner == nullptr;
+  const bool keeps = threads && (checkpoints.on || checkpoints.resume);
+  // A resumed run that stops before it has taken its files leaves them, and
+  // results.json, as the run before it left them.
+  const bool resuming = keeps && checkpoints.resume;
+  const auto told = [&] { return !resuming || sinks.has_results(); };
+  std::unique_ptr<Checkpointer> checkpointer;
   try {
-    START_UP(input_name, run, sinks, cancel);
+    RunPoint from;
+    if (resuming) {
+      from = resume_start_up(input_name, run, sinks, checkpoints, checkpointer, cancel);
+    } else {
+      // The files a checkpoint left there are about to be written anew.
+      if (threads) forget_checkpoint(run.ws, input_name, run.mode, run.tallies, run.console);
+      START_UP(input_name, run, sinks, cancel);
+      if (keeps) {
+        std::string raw, error;
+        bool absent = false;
+        if (!read_file_bytes(run.ws.path(input_name), raw, error, absent)) {
+          fatal_stop_at_once({" The input file \"" + input_name + "\" cannot be read again: " +
+                              (absent ? "it does not exist" : error) + "."});
+        }
+        checkpointer = std::make_unique<Checkpointer>(run.ws, run_identity(run, raw), checkpoints.every_s, sinks);
+      }
+    }
     std::unique_ptr<HistoryRunner> own;
     if (runner == nullptr) {
       if (run.mode.parallel) {
-        own = std::make_unique<ThreadRunner>(run.mode.threads, run.worker_stores);
+        own = std::make_unique<ThreadRunner>(run.mode.threads, run.worker_stores,
+                                             checkpoints.on ? checkpointer.get() : nullptr);
       } else {
         own = std::make_unique<ClassicRunner>(run.rand, run.store);
       }
       runner = own.get();
     }
-    simulate_run(run, run.res, *runner, sinks, run.console, cancel);
+    simulate_run(run, run.res, *runner, sinks, run.console, cancel, from);
+    if (checkpointer) checkpointer->remove();
   } catch (const Cancelled& c) {
-    sinks.stopped(run, RunStop{cancel_status(c), {cancel_line(c)}, cancel_reason(c.signal)});
+    // A cancel between two histories: the run can go on from the last.
+    if (checkpointer && checkpoints.on) {
+      try {
+        checkpointer->cancelled(run.res);
+      } catch (const FatalStop&) {
+        // The cancel is the stop to report; the checkpoint before stays.
+      }
+    }
+    if (told()) sinks.stopped(run, RunStop{cancel_status(c), {cancel_line(c)}, cancel_reason(c.signal)});
     throw;
   } catch (const FatalStop& stop) {
-    sinks.stopped(run, RunStop{1, stop.lines, ""});
+    if (told()) sinks.stopped(run, RunStop{1, stop.lines, ""});
     throw;
   } catch (const std::exception& e) {
-    sinks.stopped(run, RunStop{1, {unexpected_line(e.what())}, ""});
+    if (told()) sinks.stopped(run, RunStop{1, {unexpected_line(e.what())}, ""});
     throw;
   }
 }
@@ -143,7 +199,7 @@ void run_in_folder(std::string_view argument, const RunMode& mode, Console& cons
   run->tallies = context.tallies;
   std::string input_name;
   reading_input([&] { input_name = input_file_name(argument); });
-  RUN(input_name, *run, context.runner, context.cancel, context.on_history);
+  RUN(input_name, *run, context.runner, context.cancel, context.on_history, context.checkpoints);
 }
 
 int run_program(std::string_view argument, const RunMode& mode, Console& console, const RunContext& context) {

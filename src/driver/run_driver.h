@@ -10,6 +10,7 @@
 #include "common/workspace.h"
 
 #include "common/fatal.h"
+#include "driver/checkpoint.h"
 
 namespace orba {
 
@@ -19,11 +20,18 @@ class HistoryRunner;
 class RunSinks;
 struct Run;
 struct RunMode;
+struct Setup;
 
 // The input file named by command-line argument 1: trailing blanks dropped,
 // "input" when absent or blank; a name of more than 500 characters is a
 // fatal stop (cut, it could name another file).
 std::string input_file_name(std::string_view argument);
+
+// The input file `name` of the run folder of `ws` as the console program
+// reads it (a TOML input compiled first), into the options, material and
+// energies of `setup`, without opening any file but the input; `raw` gets
+// the file's bytes. A refusal is a fatal stop at once.
+void read_input_records(const Workspace& ws, const std::string& name, Setup& setup, std::string& raw);
 
 // A fatal stop met while the input file is read (its name, its text, and the
 // opening of inform.txt and of the table files it names): the same stop, of
@@ -43,8 +51,12 @@ void START_UP(const std::string& input_name, Run& run);
 // `runner` (the ranks of an MPI job), or else in the run's mode on this
 // process.
 // `observer` is told of every merged history (FileSinks::observe_histories).
+// With `checkpoints` on, a run of the parallel mode on this process's threads
+// keeps a checkpoint (driver/checkpoint.h), removed at its normal end; with
+// checkpoints.resume it goes on from the one in the run folder.
 void RUN(const std::string& input_name, Run& run, HistoryRunner* runner = nullptr,
-         const CancelToken* cancel = nullptr, const std::function<void(int IE, int done, int total)>& observer = {});
+         const CancelToken* cancel = nullptr, const std::function<void(int IE, int done, int total)>& observer = {},
+         const CheckpointOptions& checkpoints = {});
 
 // Runs `work` and returns the exit status: 0 when it returns; 1 after a fatal
 // stop, whose message, prompt and wait for Enter go to the console; 1 after
@@ -68,6 +80,8 @@ struct RunContext {
   // Told of every merged history, on the thread that merges: the entry of
   // the energy list, the histories of the energy merged so far, its count.
   std::function<void(int IE, int done, int total)> on_history = {};
+  // Checkpoints of a run of the parallel mode (off unless asked for).
+  CheckpointOptions checkpoints = {};
 };
 
 // The body of the program, which throws: locks the run folder as run_program

@@ -1,6 +1,7 @@
 #include "driver/slices.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "common/text_file.h"
 #include "driver/mpi_messages.h"
 #include "driver/run_driver.h"
+#include "driver/sums_state.h"
 #include "engine/engine.h"
 #include "engine/history_loop.h"
 #include "engine/history_runner.h"
@@ -35,7 +37,7 @@ namespace {
 
 constexpr char k_part_mark[] = "ORBA-PART\n";
 constexpr std::size_t k_part_mark_size = sizeof k_part_mark - 1;
-constexpr std::uint32_t k_part_layout = 1;
+constexpr std::uint32_t k_part_layout = 3;
 // How far the threads of a slice run ahead of the packing, per thread.
 constexpr int k_slots_per_thread = 16;
 
@@ -43,28 +45,6 @@ std::uint32_t cksum_of(std::string_view bytes) {
   Cksum c;
   c.add(bytes);
   return c.value();
-}
-
-// The input file of a run folder as the console program reads it (a TOML
-// input compiled first), into the records of `setup`, without opening any
-// file but the input; `raw` gets the file's bytes.
-void read_input(const Workspace& ws, const std::string& name, Setup& setup, std::string& raw) {
-  std::string error;
-  bool absent = false;
-  if (!read_file_bytes(ws.path(name), raw, error, absent)) {
-    fatal_stop_at_once({" The input file \"" + name + "\" cannot be read: " + (absent ? "it does not exist" : error) +
-                        "."});
-  }
-  std::string text;
-  try {
-    text = classic_input_text(raw, name);
-  } catch (const CaseError& e) {
-    fatal_stop_at_once(case_error_lines(name, e));
-  }
-  RunInput in = parse_input(text, InputSource{name, ws.folder()});
-  setup.opt = in.opt;
-  setup.mat = in.mat;
-  setup.en = in.en;
 }
 
 // The run folder of `ws`, locked as a run locks it.
@@ -78,9 +58,92 @@ std::unique_ptr<FolderLock> lock_folder(const Workspace& ws, Console& console, c
 
 }  // namespace
 
+std::string tally_options_text(const TallyOptions& t) {
+  if (!t.on) return "the new tallies off";
+  char text[96];
+  if (t.fine.bin_nm > 0.0) {
+    std::snprintf(text, sizeof text, "--bin-nm %.10g", t.fine.bin_nm);
+  } else {
+    std::snprintf(text, sizeof text, "--bins %d", t.fine.bins);
+  }
+  std::string s = text;
+  if (t.fine.depth_nm > 0.0) {
+    std::snprintf(text, sizeof text, " --depth-nm %.10g", t.fine.depth_nm);
+    s += text;
+  }
+  return s;
+}
+
+bool same_tally_options(const TallyOptions& a, const TallyOptions& b) {
+  return a.on == b.on && a.fine.bins == b.fine.bins && a.fine.bin_nm == b.fine.bin_nm &&
+         a.fine.depth_nm == b.fine.depth_nm;
+}
+
 std::string part_file_name(int I, int J, int A, int B) {
   return "orba-" + std::to_string(I) + "-" + std::to_string(J) + "-" + std::to_string(A) + "-" + std::to_string(B) +
          ".part";
+}
+
+RunIdentity run_identity(const Setup& setup, const std::string& raw) {
+  RunIdentity id;
+  id.seed = setup.mode.seed;
+  id.input_sum = cksum_of(raw);
+  id.input_size = raw.size();
+  const std::string tables = pack_tables(setup);
+  id.tables_sum = cksum_of(tables);
+  id.tables_size = tables.size();
+  id.NE = setup.en.NE;
+  id.tallies = setup.tallies;
+  return id;
+}
+
+void pack_identity(const RunIdentity& id, MessageWriter& w) {
+  w.put(id.seed);
+  w.put(id.input_sum);
+  w.put(id.input_size);
+  w.put(id.tables_sum);
+  w.put(id.tables_size);
+  w.put(static_cast<std::int32_t>(id.NE));
+  w.put(static_cast<std::int32_t>(id.tallies.on ? 1 : 0));
+  w.put(static_cast<std::int32_t>(id.tallies.fine.bins));
+  w.put(id.tallies.fine.bin_nm);
+  w.put(id.tallies.fine.depth_nm);
+}
+
+void unpack_identity(MessageReader& r, RunIdentity& id, bool with_tallies) {
+  id.seed = r.get<std::uint64_t>();
+  id.input_sum = r.get<std::uint32_t>();
+  id.input_size = r.get<std::uint64_t>();
+  id.tables_sum = r.get<std::uint32_t>();
+  id.tables_size = r.get<std::uint64_t>();
+  id.NE = r.get<std::int32_t>();
+  id.tallies = TallyOptions{};
+  if (!with_tallies) return;
+  id.tallies.on = r.get<std::int32_t>() != 0;
+  id.tallies.fine.bins = r.get<std::int32_t>();
+  id.tallies.fine.bin_nm = r.get<double>();
+  id.tallies.fine.depth_nm = r.get<double>();
+}
+
+bool checked_body(const std::string& bytes, std::string_view mark, std::string_view& body, std::string& why,
+                  const char* not_mark, const char* bad_sum) {
+  if (bytes.size() < mark.size() || std::string_view(bytes).substr(0, mark.size()) != mark) {
+    why = not_mark;
+    return false;
+  }
+  if (bytes.size() < mark.size() + sizeof(std::uint32_t) * 2) {
+    why = "it is cut short";
+    return false;
+  }
+  const std::size_t end = bytes.size() - sizeof(std::uint32_t);
+  std::uint32_t stored = 0;
+  std::memcpy(&stored, bytes.data() + end, sizeof stored);
+  if (cksum_of(std::string_view(bytes).substr(0, end)) != stored) {
+    why = bad_sum;
+    return false;
+  }
+  body = std::string_view(bytes).substr(mark.size(), end - mark.size());
+  return true;
 }
 
 std::string pack_part(const PartFile& part) {
@@ -88,15 +151,14 @@ std::string pack_part(const PartFile& part) {
   MessageWriter w(bytes);
   w.put_bytes(k_part_mark, k_part_mark_size);
   w.put(k_part_layout);
-  w.put(part.seed);
-  w.put(part.input_sum);
-  w.put(part.input_size);
-  w.put(part.tables_sum);
-  w.put(part.tables_size);
-  w.put(static_cast<std::int32_t>(part.NE));
+  pack_identity(part, w);
   for (int v : {part.asked.I, part.asked.J, part.asked.A, part.asked.B}) w.put(static_cast<std::int32_t>(v));
   for (const PartEntry& e : part.entries) {
-    for (int v : {e.IE, e.NHIST, e.first, e.last}) w.put(static_cast<std::int32_t>(v));
+    for (int v : {e.IE, e.NHIST, e.first, e.last, e.summed ? 1 : 0}) w.put(static_cast<std::int32_t>(v));
+    if (e.summed) {
+      for (const std::string* t : {&e.sums, &e.records, &e.notes}) w.put_string(*t);
+      continue;
+    }
     for (const std::string& h : e.histories) {
       w.put(static_cast<std::uint64_t>(h.size()));
       w.put_bytes(h.data(), h.size());
@@ -108,33 +170,20 @@ std::string pack_part(const PartFile& part) {
 
 bool unpack_part(const std::string& bytes, PartFile& part, std::string& why) {
   part = PartFile{};
-  if (bytes.size() < k_part_mark_size || bytes.compare(0, k_part_mark_size, k_part_mark) != 0) {
-    why = "it is not a part file of this program";
-    return false;
-  }
-  if (bytes.size() < k_part_mark_size + sizeof(std::uint32_t) * 2) {
-    why = "it is cut short";
-    return false;
-  }
-  const std::size_t body = bytes.size() - sizeof(std::uint32_t);
-  std::uint32_t stored = 0;
-  std::memcpy(&stored, bytes.data() + body, sizeof stored);
-  if (cksum_of(std::string_view(bytes).substr(0, body)) != stored) {
-    why = "its bytes do not match its checksum: it is cut short or was changed after it was written";
+  std::string_view body;
+  if (!checked_body(bytes, std::string_view(k_part_mark, k_part_mark_size), body, why,
+                    "it is not a part file of this program",
+                    "its bytes do not match its checksum: it is cut short or was changed after it was written")) {
     return false;
   }
   try {
-    MessageReader r(std::string_view(bytes).substr(k_part_mark_size, body - k_part_mark_size));
-    if (r.get<std::uint32_t>() != k_part_layout) {
+    MessageReader r(body);
+    const auto layout = r.get<std::uint32_t>();
+    if (layout < 1 || layout > k_part_layout) {
       why = "it has a layout this program does not read";
       return false;
     }
-    part.seed = r.get<std::uint64_t>();
-    part.input_sum = r.get<std::uint32_t>();
-    part.input_size = r.get<std::uint64_t>();
-    part.tables_sum = r.get<std::uint32_t>();
-    part.tables_size = r.get<std::uint64_t>();
-    part.NE = r.get<std::int32_t>();
+    unpack_identity(r, part, layout >= 2);
     part.asked.I = r.get<std::int32_t>();
     part.asked.J = r.get<std::int32_t>();
     part.asked.A = r.get<std::int32_t>();
@@ -149,9 +198,19 @@ bool unpack_part(const std::string& bytes, PartFile& part, std::string& why) {
       e.NHIST = r.get<std::int32_t>();
       e.first = r.get<std::int32_t>();
       e.last = r.get<std::int32_t>();
-      if (e.IE != IE || e.first < 1 || e.last < e.first - 1 || (e.first <= e.last && e.last > e.NHIST)) {
+      const int form = layout >= 3 ? r.get<std::int32_t>() : 0;
+      if (e.IE != IE || e.first < 1 || e.last < e.first - 1 || (e.first <= e.last && e.last > e.NHIST) ||
+          form < 0 || form > 1 || (form == 1 && (e.first != 1 || e.last < 1))) {
         why = "its entry " + std::to_string(IE) + " is not laid out as a part's entry is";
         return false;
+      }
+      if (form == 1) {
+        e.summed = true;
+        e.sums = r.get_string();
+        e.records = r.get_string();
+        e.notes = r.get_string();
+        part.entries.push_back(std::move(e));
+        continue;
       }
       for (int IH = e.first; IH <= e.last; ++IH) {
         const auto n = r.get<std::uint64_t>();
@@ -172,8 +231,8 @@ bool unpack_part(const std::string& bytes, PartFile& part, std::string& why) {
   return true;
 }
 
-int run_slice(const std::string& argument, const RunMode& mode, const SliceRange& range, Console& console,
-              const Workspace& ws, const CancelToken* cancel, bool wait) {
+int run_slice(const std::string& argument, const RunMode& mode, const TallyOptions& tallies, const SliceRange& range,
+              Console& console, const Workspace& ws, const CancelToken* cancel, bool wait) {
   return run_guarded(
       console,
       [&] {
@@ -182,8 +241,9 @@ int run_slice(const std::string& argument, const RunMode& mode, const SliceRange
         auto setup = std::make_unique<Setup>();
         setup->mode = mode;
         setup->ws = ws;
+        setup->tallies = tallies;
         std::string raw;
-        read_input(ws, input_name, *setup, raw);
+        read_input_records(ws, input_name, *setup, raw);
         QuietSinks quiet;
         prepare(*setup, quiet, console, cancel);
 
@@ -196,13 +256,7 @@ int run_slice(const std::string& argument, const RunMode& mode, const SliceRange
                               " energy entries (those below Ed cut); nothing is written."});
         }
         PartFile part;
-        part.seed = mode.seed;
-        part.input_sum = cksum_of(raw);
-        part.input_size = raw.size();
-        const std::string tables = pack_tables(*setup);
-        part.tables_sum = cksum_of(tables);
-        part.tables_size = tables.size();
-        part.NE = NE;
+        static_cast<RunIdentity&>(part) = run_identity(*setup, raw);
 
         auto res = std::make_unique<RESULTS>();
         std::vector<RECSTORE> stores;
@@ -222,13 +276,28 @@ int run_slice(const std::string& argument, const RunMode& mode, const SliceRange
             check_step_points(*setup);
             const int threads = threads_for(mode.threads, count);
             std::exception_ptr failure;
+            // From history 1 the histories are added up here, in order, as
+            // the merge of a run adds them; after it, kept one by one.
+            e.summed = e.first == 1;
+            int added = 0;
             {
               HistoryProducer producer(*setup, *res, stores, IE, primary_start(r, *setup), {}, e.first, count,
                                        threads, k_slots_per_thread * threads, cancel);
+              std::string line;
               producer.run([&](int IH, FinishedHistory& f) {
                 if (f.failure) {
                   failure = f.failure;
                   return false;
+                }
+                ++added;
+                if (e.summed) {
+                  add_history(f.share, *res);
+                  e.records += f.log.kept_records();
+                  line.clear();
+                  append_history_end(r.total, IH, line);
+                  e.records += line;
+                  e.notes += f.log.kept_notes();
+                  return true;
                 }
                 std::string bytes;
                 MessageWriter w(bytes);
@@ -236,10 +305,14 @@ int run_slice(const std::string& argument, const RunMode& mode, const SliceRange
                 e.histories.push_back(std::move(bytes));
                 return true;
               });
+              if (e.summed && !failure) {
+                MessageWriter w(e.sums);
+                pack_sums(*res, w);
+              }
             }
             if (failure) std::rethrow_exception(failure);
             check_cancel(cancel);
-            if (static_cast<int>(e.histories.size()) != count) {
+            if (added != count) {
               throw std::runtime_error("the slice's threads ended before its histories of entry " +
                                        std::to_string(IE) + " were all run");
             }
@@ -274,6 +347,21 @@ class PartsRunner final : public HistoryRunner {
     FinishedHistory f;
     bool going = true;
     for (const PartEntry* e : entries_[request.IE]) {
+      if (e->summed) {
+        // Histories 1..last: the first of the entry's parts (the coverage
+        // is checked), whose sums are those of the run after them.
+        if (e->last < request.first) continue;
+        try {
+          MessageReader r(e->sums);
+          unpack_sums(r, res);
+          if (!r.at_end()) throw std::runtime_error("");
+        } catch (const std::exception&) {
+          throw std::runtime_error("the sums of entry " + std::to_string(request.IE) +
+                                   " of a part are not laid out as sums are");
+        }
+        merger.merged_elsewhere(1, e->last, e->records, e->notes);
+        continue;
+      }
       for (int IH = e->first; going && IH <= e->last; ++IH) {
         if (IH < request.first || IH > request.last) continue;
         MessageReader r(e->histories[static_cast<std::size_t>(IH - e->first)]);
@@ -356,9 +444,14 @@ int run_merge(const std::string& argument, const std::vector<std::string>& parts
           if (b.tables_sum != a.tables_sum || b.tables_size != a.tables_size) {
             refuse_part(paths[k], "it was made with other tables than " + shown(paths[0]));
           }
+          if (!same_tally_options(b.tallies, a.tallies)) {
+            refuse_part(paths[k], "it was made with " + tally_options_text(b.tallies) + ", " + shown(paths[0]) +
+                                      " with " + tally_options_text(a.tallies));
+          }
         }
 
-        // 2. The input and the tables of this folder are those of the parts.
+        // 2. The input of this folder is that of the parts, and they cover
+        // it: checked before any table is built or read.
         RunMode mode;
         mode.parallel = true;
         mode.seed = parts[0].seed;
@@ -367,19 +460,11 @@ int run_merge(const std::string& argument, const std::vector<std::string>& parts
           auto setup = std::make_unique<Setup>();
           setup->mode = mode;
           setup->ws = ws;
+          setup->tallies = parts[0].tallies;
           std::string raw;
-          read_input(ws, input_name, *setup, raw);
+          read_input_records(ws, input_name, *setup, raw);
           if (cksum_of(raw) != parts[0].input_sum || raw.size() != parts[0].input_size) {
             refuse_part(paths[0], "it was made from another input than \"" + input_name + "\"");
-          }
-          std::ostringstream quiet_text;
-          std::istringstream no_answer;
-          Console quiet_console(quiet_text, no_answer);
-          QuietSinks quiet;
-          prepare(*setup, quiet, quiet_console, cancel);
-          const std::string tables = pack_tables(*setup);
-          if (cksum_of(tables) != parts[0].tables_sum || tables.size() != parts[0].tables_size) {
-            refuse_part(paths[0], "it was made with other tables than those of this folder");
           }
           if (setup->en.NE != parts[0].NE) refuse_part(paths[0], "it was made from another energy list");
 
@@ -416,9 +501,20 @@ int run_merge(const std::string& argument, const std::vector<std::string>& parts
                                   std::to_string(NHIST) + " are in no part (a gap); nothing is written."});
             }
           }
+
+          // 4. The tables of this folder, built or read, are those of the parts.
+          std::ostringstream quiet_text;
+          std::istringstream no_answer;
+          Console quiet_console(quiet_text, no_answer);
+          QuietSinks quiet;
+          prepare(*setup, quiet, quiet_console, cancel);
+          const std::string tables = pack_tables(*setup);
+          if (cksum_of(tables) != parts[0].tables_sum || tables.size() != parts[0].tables_size) {
+            refuse_part(paths[0], "it was made with other tables than those of this folder");
+          }
         }
 
-        // 4. The run's files, from the parts' histories in history order.
+        // 5. The run's files, from the parts' histories in history order.
         std::map<int, std::vector<const PartEntry*>> entries;
         for (const PartFile& p : parts) {
           for (const PartEntry& e : p.entries) {
@@ -431,6 +527,7 @@ int run_merge(const std::string& argument, const std::vector<std::string>& parts
         PartsRunner runner(std::move(entries));
         run = std::make_unique<Run>(console, mode);
         run->ws = ws;
+        run->tallies = parts[0].tallies;
         RUN(input_name, *run, &runner, cancel);
       },
       [&] { run.reset(); });

@@ -8,31 +8,48 @@
 // The part file orba-I-J-A-B.part (binary, the numbers as their bytes in
 // memory, as the MPI ranks exchange them):
 //   "ORBA-PART\n"                    10 bytes
-//   u32  layout version (1)
+//   u32  layout version (3)
 //   u64  seed of the streams
 //   u32  checksum of the input file's bytes, u64 their count
 //   u32  checksum of the packed stopping and scattering tables, u64 their count
 //   i32  NE, the entries of the energy list
+//   i32  the new tallies on (1) or off (0), i32 --bins, f64 --bin-nm,
+//        f64 --depth-nm: the bins of the fine profiles (not in layout 1,
+//        whose parts were made with the default bins)
 //   i32  I, J, A, B                  the slice as asked
 //   then for each entry IE = I..J:
 //     i32 IE, i32 NHIST(IE), i32 first, i32 last  (first > last: none)
-//     for each history IH = first..last, in order:
+//     i32 form (not in layouts 1 and 2, whose entries are all of form 0):
+//     form 0, the histories one by one: for each IH = first..last, in order,
 //       u64 n, then n bytes: the history as pack_history writes it (its
 //       tallies, depth profiles and sums, whose square-sum terms follow
-//       from them, its events records and console notes, its failure)
+//       from them, its events records and console notes, its failure);
+//     form 1, histories 1..last added up (first = 1: nothing comes before
+//       them, so their sums are those of a run): u64 n + the sums as
+//       pack_sums writes them (driver/sums_state.h), u64 n + the events
+//       records of the histories with their "end of history" records,
+//       u64 n + their console notes
 //   u32  checksum of every byte before it
+// A slice writes its entries that start at history 1 in form 1: a few
+// hundred kB whatever their histories, where form 0 takes 15 to 180 kB a
+// history of iron at 10 keV to 1 MeV.
 // The checksums are those of common/checksum.h.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/history_tally.h"
 #include "common/workspace.h"
 
 namespace orba {
 
 class CancelToken;
 class Console;
+class MessageReader;
+class MessageWriter;
 struct RunMode;
+struct Setup;
 
 // A slice: entries I..J (0: 1..NE), histories A..B of each (0: all).
 struct SliceRange {
@@ -40,26 +57,53 @@ struct SliceRange {
   int A = 0, B = 0;
 };
 
+// The bins of the fine profiles as the command line gives them ("--bins 100",
+// "--bin-nm 2 --depth-nm 500", "the new tallies off"), and whether two runs
+// bin them alike.
+std::string tally_options_text(const TallyOptions& t);
+bool same_tally_options(const TallyOptions& a, const TallyOptions& b);
+
 // The name of the part file of a slice as asked: "orba-I-J-A-B.part".
 std::string part_file_name(int I, int J, int A, int B);
 
-// One entry of a part: its histories first..last and their packed bytes.
+// One entry of a part: its histories first..last, one by one as packed
+// bytes, or (`summed`, first = 1) added up.
 struct PartEntry {
   int IE = 0;
   int NHIST = 0;
   int first = 1;
   int last = 0;
   std::vector<std::string> histories;  // pack_history of first..last
+  bool summed = false;
+  std::string sums;      // pack_sums of the sums of histories 1..last
+  std::string records;   // their events records, with their "end of history" records
+  std::string notes;     // their console notes
 };
 
-// What a part file holds.
-struct PartFile {
+// The run a part file (or a checkpoint) comes from: what the numbers of its
+// histories depend on beside their own (seed, entry, history).
+struct RunIdentity {
   std::uint64_t seed = 0;
-  std::uint32_t input_sum = 0;
+  std::uint32_t input_sum = 0;   // checksum of the input file's bytes
   std::uint64_t input_size = 0;
-  std::uint32_t tables_sum = 0;
+  std::uint32_t tables_sum = 0;  // checksum of pack_tables of the set-up
   std::uint64_t tables_size = 0;
   int NE = 0;
+  TallyOptions tallies;   // the bins of the fine profiles
+};
+// The identity of a run of `setup` from the input bytes `raw`.
+RunIdentity run_identity(const Setup& setup, const std::string& raw);
+// Packed as the layouts above say (the tallies' options after NE).
+void pack_identity(const RunIdentity& id, MessageWriter& w);
+void unpack_identity(MessageReader& r, RunIdentity& id, bool with_tallies = true);
+// The body of a file of a marked layout: `bytes` open with `mark` and end with
+// the checksum of what goes before; false with `not_mark` or `bad_sum` (or
+// "it is cut short") in `why` otherwise.
+bool checked_body(const std::string& bytes, std::string_view mark, std::string_view& body, std::string& why,
+                  const char* not_mark, const char* bad_sum);
+
+// What a part file holds.
+struct PartFile : RunIdentity {
   SliceRange asked;
   std::vector<PartEntry> entries;
 };
@@ -75,14 +119,16 @@ bool unpack_part(const std::string& bytes, PartFile& part, std::string& why);
 // built or reused), the histories, and the part file in the run folder,
 // written under a temporary name and renamed. Writes no report and no log.
 // Returns the exit status as run_program does.
-int run_slice(const std::string& argument, const RunMode& mode, const SliceRange& range, Console& console,
-              const Workspace& ws, const CancelToken* cancel, bool wait);
+int run_slice(const std::string& argument, const RunMode& mode, const TallyOptions& tallies, const SliceRange& range,
+              Console& console, const Workspace& ws, const CancelToken* cancel, bool wait);
 
 // The merge of the part files `parts` (a folder stands for every *.part
 // file in it) of the input file `argument` in the folder of `ws`: the parts
 // are checked (one input, one table set, one seed, every history of every
-// entry exactly once) before anything is written, and then the run's files
-// are written as one parallel run of the whole input writes them. Returns
+// entry exactly once, the same bins of the fine profiles) before any table
+// is built or read and before anything is written, and then the run's files
+// are written as one parallel run of the whole input, with those bins,
+// writes them. Returns
 // the exit status as run_program does.
 int run_merge(const std::string& argument, const std::vector<std::string>& parts, Console& console,
               const Workspace& ws, const CancelToken* cancel, bool wait);

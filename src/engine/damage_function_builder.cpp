@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "common/console.h"
+#include "common/element_tables.h"
 #include "engine/history_runner.h"
 
 namespace orba {
@@ -48,17 +49,88 @@ std::string target_description(const MATERIAL& mat) {
   return t;
 }
 
+std::string damage_model_description(const RUNOPT& opt, const MATERIAL& mat) {
+  std::string t = "binary-collision cascade, direct count (4); scattering " + std::to_string(opt.IDSDT_READ) +
+                  "; stopping ";
+  if (opt.DEDX_MODE == StoppingSource::SPAR) {
+    t += "SPAR";
+  } else {
+    t += "SRIM";
+    for (int s = 2; s <= mat.NCOMP + 1; ++s) t += " " + opt.STOPFILE[static_cast<std::size_t>(s)];
+  }
+  t += "; steps " + num(opt.par_st1) + " " + num(opt.par_st2) + "; sampler " + std::to_string(opt.keytpka) + " " +
+       std::to_string(opt.maxplay) + "; Tlim " + num(opt.Tlim) + " MeV";
+  if (opt.ARC_MODE) {
+    t += "; arc-dpa Carc " + num(opt.Carc) + " Barc " + num(opt.Barc) + " Ed " + num(opt.Ed) + " MeV";
+  } else if (opt.JOINT_MODE) {
+    t += "; joint BCA-MD " + opt.MDNAME + " Ecrit " + num(opt.Ecrit) + " keV PartMD " + num(opt.PartMD) + " Ed " +
+         num(opt.Ed) + " MeV";
+  }
+  return t;
+}
+
+bool saved_with_sums(const DamageFunction& f) {
+  if (f.sum.size() != f.T.size() || f.square_sum.size() != f.T.size() || f.components.empty()) return false;
+  for (const DamageComponent& c : f.components)
+    if (c.sum.size() != f.T.size() || c.square_sum.size() != f.T.size()) return false;
+  return true;
+}
+
 DamageFunctionBuilder::DamageFunctionBuilder(const RunInput& target, const std::string& species, int Z,
                                              double A_amu, const std::vector<double>& grid, const Workspace& ws,
                                              const RunMode& mode, Console& console)
-    : setup_(std::make_unique<Setup>()), console_(console) {
+    : setup_(std::make_unique<Setup>()), scratch_(std::make_unique<RESULTS>()), console_(console) {
   if (!mode.parallel) throw std::invalid_argument("a damage function is built in the parallel mode");
+  function_.species = species;
+  function_.Z = Z;
+  function_.A_amu = A_amu;
+  function_.seed = mode.seed;
+  function_.T = grid;
+  const std::size_t n = grid.size();
+  function_.N.assign(n, 0.0);
+  function_.sigma.assign(n, 0.0);
+  function_.nrt.assign(n, 0.0);
+  function_.arc.assign(n, 0.0);
+  function_.tdam.assign(n, 0.0);
+  function_.histories.assign(n, 0);
+  function_.sum.assign(n, 0.0);
+  function_.square_sum.assign(n, 0.0);
+  const MATERIAL& m = target.mat;
+  for (int i = 1; i <= m.NCOMP; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    DamageComponent c;
+    c.Z = static_cast<int>(m.Z[u] + 0.001);
+    c.symbol = std::string(element_symbol(c.Z));
+    c.A_amu = m.A[u];
+    c.N.assign(n, 0.0);
+    c.sigma.assign(n, 0.0);
+    c.sum.assign(n, 0.0);
+    c.square_sum.assign(n, 0.0);
+    function_.components.push_back(std::move(c));
+  }
+  start(target, grid, ws, mode, console);
+}
+
+DamageFunctionBuilder::DamageFunctionBuilder(const RunInput& target, const DamageFunction& saved,
+                                             const Workspace& ws, const RunMode& mode, Console& console)
+    : setup_(std::make_unique<Setup>()), scratch_(std::make_unique<RESULTS>()), console_(console) {
+  if (!mode.parallel) throw std::invalid_argument("a damage function is built in the parallel mode");
+  if (!saved_with_sums(saved) || static_cast<int>(saved.components.size()) != target.mat.NCOMP)
+    throw std::invalid_argument("a saved damage function without its sums cannot be topped up");
+  function_ = saved;
+  RunMode own = mode;
+  own.seed = saved.seed;
+  start(target, saved.T, ws, own, console);
+}
+
+void DamageFunctionBuilder::start(const RunInput& target, const std::vector<double>& grid, const Workspace& ws,
+                                  const RunMode& mode, Console& console) {
   if (grid.empty() || static_cast<int>(grid.size()) > MAXE)
     throw std::invalid_argument("a damage function's grid has 1 to MAXE points");
   // The set-up's records on the heap: an energy list is large.
   auto in = std::make_unique<RunInput>(target);
-  in->mat.Z1 = Z;
-  in->mat.A1 = A_amu;
+  in->mat.Z1 = function_.Z;
+  in->mat.A1 = function_.A_amu;
   in->en.NE = static_cast<int>(grid.size());
   for (std::size_t k = 0; k < grid.size(); ++k) {
     const auto IE = k + 1;
@@ -68,26 +140,14 @@ DamageFunctionBuilder::DamageFunctionBuilder(const RunInput& target, const std::
     in->en.COSX0[IE] = in->en.COSY0[IE] = 0.0;
     in->en.COSZ0[IE] = 1.0;   // as an energy line without a start gives it
   }
-  function_.species = species;
-  function_.Z = Z;
-  function_.A_amu = A_amu;
   function_.target = target_description(target.mat);
   function_.mode = "parallel";
-  function_.seed = mode.seed;
-  function_.model = "binary-collision cascade, direct count (4); NRT and arc of the per-energy reports";
+  function_.model = damage_model_description(target.opt, target.mat);
   // Ed as the input gives it (the run's Ed of the joint modes, else the first
   // component's), the Ed a fold of this target compares.
   function_.Ed = target.opt.Ed > 0.0 ? target.opt.Ed : target.mat.Ed[1];
   prepare(*setup_, *in, ws, mode, sinks_, console);
-  function_.T = grid;
-  const std::size_t n = grid.size();
-  function_.N.assign(n, 0.0);
-  function_.sigma.assign(n, 0.0);
-  function_.nrt.assign(n, 0.0);
-  function_.arc.assign(n, 0.0);
-  function_.tdam.assign(n, 0.0);
-  function_.histories.assign(n, 0);
-  for (std::size_t k = 0; k < n; ++k) res_.push_back(std::make_unique<RESULTS>());
+  setup_->tallies.on = true;   // the Frenkel pairs by struck component
 }
 
 DamageFunctionBuilder::~DamageFunctionBuilder() = default;
@@ -96,6 +156,9 @@ void DamageFunctionBuilder::top_up(std::size_t k, std::int64_t n) {
   const std::int64_t have = function_.histories[k];
   if (n <= have) return;
   if (n > 2000000000) throw std::invalid_argument("more than 2e9 histories at one point");
+  // The histories have+1..n on sums of their own, added to the point's:
+  // every history's count is an integer, so the sums are exact and the same
+  // however the histories were split into top-ups.
   ThreadRunner runner(setup_->mode.threads, stores_);
   runner.begin(*setup_);
   EnergyRequest r;
@@ -104,11 +167,26 @@ void DamageFunctionBuilder::top_up(std::size_t k, std::int64_t n) {
   r.last = static_cast<int>(n);
   r.total = static_cast<int>(n);
   r.E0 = function_.T[k];
-  const EnergyResult q = simulate_energy(*setup_, r, *res_[k], runner, sinks_, console_);
+  RESULTS& res = *scratch_;
+  start_energy_sums(*setup_, r, res);
+  const EnergyResult q = simulate_energy(*setup_, r, res, runner, sinks_, console_);
   runner.end();
+  double count = 0.0;
+  for (int b = 1; b <= NBIN; ++b) count += static_cast<double>(res.NFP[static_cast<std::size_t>(b)]);
   function_.histories[k] = n;
-  function_.N[k] = q.fp;
-  function_.sigma[k] = q.fp * q.err_fp / 100.0;
+  function_.sum[k] += count;
+  function_.square_sum[k] += res.SQNFP[NBIN];
+  mean_and_error(n, function_.sum[k], function_.square_sum[k], function_.N[k], function_.sigma[k]);
+  // By struck component: the displacements, or in the joint modes the
+  // corrected count, whose components add up to (4) there.
+  const bool joint = setup_->opt.JOINT_MODE;
+  for (std::size_t c = 0; c < function_.components.size(); ++c) {
+    DamageComponent& dc = function_.components[c];
+    dc.sum[k] += joint ? res.more.fpc[c + 1] : res.more.fp[c + 1];
+    dc.square_sum[k] += joint ? res.more.fpc_sq[c + 1] : res.more.fp_sq[c + 1];
+    mean_and_error(n, dc.sum[k], dc.square_sum[k], dc.N[k], dc.sigma[k]);
+  }
+  // The formulas' numbers at the point do not depend on the histories.
   function_.nrt[k] = q.nrt;
   function_.arc[k] = q.arc ? q.arc_number : 0.0;
   function_.tdam[k] = q.tdam;
@@ -191,9 +269,9 @@ std::int64_t build_for_fold(std::vector<DamageFunctionBuilder*>& builders, const
     const double D = r.direct.value;
     char line[200];
     std::snprintf(line, sizeof line, " damage functions: %lld histories, direct dpa %.5E +- %.3f %%",
-                  static_cast<long long>(spent), D, D > 0.0 ? 100.0 * r.direct.statistical / D : 0.0);
+                  static_cast<long long>(spent), D, D > 0.0 ? 100.0 * r.direct.statistical_df / D : 0.0);
     console.line(line);
-    if (!(D > 0.0) || r.direct.statistical <= request.error * D || spent >= request.budget) break;
+    if (!(D > 0.0) || r.direct.statistical_df <= request.error * D || spent >= request.budget) break;
     // One allocation over all points of all builders.
     std::vector<double> g, sd;
     std::vector<std::int64_t> now;

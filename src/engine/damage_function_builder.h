@@ -28,6 +28,11 @@ std::vector<double> damage_function_grid(double Ed, double Tmax, const std::vect
 // as damage functions state it and a fold compares it.
 std::string target_description(const MATERIAL& mat);
 
+// A text that names the model of an input's histories: the options that
+// change them (scattering function, stopping, steps, sampler, joint modes),
+// as damage functions state it and a fold compares it.
+std::string damage_model_description(const RUNOPT& opt, const MATERIAL& mat);
+
 class DamageFunctionBuilder {
  public:
   // `target`: a read input whose options and target are used (its
@@ -36,6 +41,12 @@ class DamageFunctionBuilder {
   // tables are built or reused in `ws`).
   DamageFunctionBuilder(const RunInput& target, const std::string& species, int Z, double A_amu,
                         const std::vector<double>& grid, const Workspace& ws, const RunMode& mode, Console& console);
+  // A saved damage function of that target, to be topped up: its points,
+  // histories and sums, and its seed (mode.seed is not used), so that point
+  // k goes on with history histories[k] + 1. The function must have its sums
+  // (saved_with_sums) and fit the target.
+  DamageFunctionBuilder(const RunInput& target, const DamageFunction& saved, const Workspace& ws,
+                        const RunMode& mode, Console& console);
   ~DamageFunctionBuilder();
   DamageFunctionBuilder(const DamageFunctionBuilder&) = delete;
   DamageFunctionBuilder& operator=(const DamageFunctionBuilder&) = delete;
@@ -50,13 +61,20 @@ class DamageFunctionBuilder {
   const Setup& setup() const { return *setup_; }
 
  private:
+  void start(const RunInput& target, const std::vector<double>& grid, const Workspace& ws, const RunMode& mode,
+             Console& console);
+
   std::unique_ptr<Setup> setup_;
-  std::vector<std::unique_ptr<RESULTS>> res_;
+  std::unique_ptr<RESULTS> scratch_;   // the sums of one top-up's histories
   std::vector<RECSTORE> stores_;
   QuietSinks sinks_;
   Console& console_;
   DamageFunction function_;
 };
+
+// Whether a saved damage function can be topped up: it has the sums of its
+// points and of its components.
+bool saved_with_sums(const DamageFunction& f);
 
 // The histories to add to each point so that sum_k G_k^2 s_k^2 / n_k reaches
 // `variance`: the Neyman allocation n_k = |G_k| s_k (sum_j |G_j| s_j) /
@@ -68,15 +86,17 @@ std::vector<std::int64_t> neyman_additions(const std::vector<double>& G, const s
 
 struct BuildRequest {
   double error = 0.01;              // relative statistical error of the total direct dpa
-  std::int64_t budget = 1000000;    // the most histories in all, the pilots included
+  std::int64_t budget = 1000000;    // the most histories run, the pilots included
   std::int64_t pilot = 50;          // histories at every point first
 };
 
 // Builds the damage functions of `builders` (one per species of `inputs`
 // that has one; inputs[i].function is pointed at it) for the fold of
-// `spectrum`: the pilots, then rounds of Neyman top-ups until the folded
-// direct dpa has the relative error asked for or the budget is spent.
-// Returns the histories run.
+// `spectrum`: the pilots, then rounds of Neyman top-ups until the damage
+// functions' part of the folded direct dpa's statistical error (the part
+// histories lower) reaches the relative error asked for, or the budget is
+// spent. A builder of a saved function goes on from its histories. Returns
+// the histories run.
 std::int64_t build_for_fold(std::vector<DamageFunctionBuilder*>& builders, const PkaSpectrum& spectrum,
                             std::vector<FoldSpeciesInput>& inputs, const FoldRequest& fold,
                             const BuildRequest& request, Console& console);

@@ -4,6 +4,7 @@
 
 #include "cascade/energy_bins.h"
 #include "cascade/model.h"
+#include "cascade/reach.h"
 #include "common/cancel.h"
 #include "common/console.h"
 #include "common/fatal.h"
@@ -89,15 +90,19 @@ EnergyResult simulate_energy(const Setup& setup, const EnergyRequest& request, R
 void start_energy_sums(const Setup& setup, const EnergyRequest& resolved_request, RESULTS& res) {
   const double T0 = resolved_request.E0;
   ENERGY_SETUP(T0, setup.mat, setup.stop, res);
-  // The new tallies: their profiles' finest bins from the depth scale of the energy.
-  res.more.start(setup.tallies, T0, setup.mat, 20.0 * res.DZ);
+  // The new tallies: their profiles' finest bins from the depth scale of the
+  // energy, the coarsest from how far its atoms can get.
+  const double reach = reach_bound(setup.steps, setup.opt, setup.mat, T0, primary_start(resolved_request, setup).cos);
+  res.more.start(setup.tallies, T0, setup.mat, 20.0 * res.DZ, reach);
 }
 
 void simulate_run(const Setup& setup, RESULTS& res, HistoryRunner& runner, RunSinks& sinks, Console& console,
-                  const CancelToken* cancel) {
+                  const CancelToken* cancel, RunPoint from) {
   runner.begin(setup);
-  for (int IE = 1; IE <= setup.en.NE; ++IE) {
-    simulate_energy(setup, EnergyRequest{IE}, res, runner, sinks, console, cancel);
+  for (int IE = from.IE; IE <= setup.en.NE; ++IE) {
+    EnergyRequest request{IE};
+    if (IE == from.IE) request.first = from.first;
+    simulate_energy(setup, request, res, runner, sinks, console, cancel);
   }
   runner.end();
   sinks.end(setup);

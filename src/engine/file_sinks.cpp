@@ -45,6 +45,7 @@ void FileSinks::started(const Setup& setup) {
 }
 
 void FileSinks::energy_start(const Setup& setup, const EnergyRequest& request) {
+  started_IE_ = request.IE;
   if (setup.opt.ieveprint != 0) write_events_header(request, setup, files_.events);
 }
 
@@ -84,10 +85,71 @@ void FileSinks::stopped(const Setup& setup, const RunStop& stop) {
   // full, say) stays as it was: the stop the run met is the one to report.
   try {
     results_->write();
-    results_->close_journal();
+    if (!keep_journal_) results_->close_journal();
   } catch (const FatalStop&) {
   }
 }
+
+namespace {
+
+OutputTextFile* role_file(RunFiles& f, int role) {
+  switch (role) {
+    case FileSinks::inform: return &f.inform;
+    case FileSinks::main_out: return &f.main_out;
+    case FileSinks::table2: return &f.table2;
+    case FileSinks::table3: return &f.table3;
+    case FileSinks::events: return &f.events;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+std::vector<FileMark> FileSinks::marks() {
+  std::vector<FileMark> m(roles);
+  for (int role = 0; role < roles; ++role) {
+    OutputTextFile* file = role_file(files_, role);
+    if (file == nullptr) {
+      if (results_) m[static_cast<std::size_t>(role)] = results_->journal_mark();
+    } else if (file->is_open() && !file->name().empty()) {
+      file->sync();
+      m[static_cast<std::size_t>(role)] = file->mark();
+    }
+  }
+  return m;
+}
+
+bool FileSinks::resume(const Setup& setup, const std::vector<FileMark>& marks, std::string& why) {
+  for (int role = 0; role < roles && role < static_cast<int>(marks.size()); ++role) {
+    const FileMark& mark = marks[static_cast<std::size_t>(role)];
+    OutputTextFile* file = role_file(files_, role);
+    if (file == nullptr || mark.name.empty()) continue;
+    if (!file->open_continued(setup.ws.path(mark.name), mark)) {
+      why = "the file " + mark.name + " is not as it was left: " + file->open_error();
+      return false;
+    }
+  }
+  // The records of a run without an events file go to a scratch file.
+  if (!files_.events.is_open() && !files_.events.open_scratch("the scratch file of the event records")) {
+    fatal_stop({" A scratch file for the event records cannot be created !"});
+  }
+  // results.json is this run's once its journal is taken whole.
+  auto results = std::make_unique<ResultsFile>(version_, setup.mode, input_name_, setup.opt, setup.mat, setup.ws);
+  const FileMark journal_at = marks.size() > journal ? marks[journal] : FileMark{};
+  if (journal_at.name.empty()) {
+    results->open_journal();
+  } else if (!results->continue_journal(journal_at, why)) {
+    why = "the file " + journal_at.name + " is not as it was left: " + why;
+    return false;
+  }
+  results_ = std::move(results);
+  report_.continued(results_->energies());
+  started_IE_ = results_->energies() + 1;   // the entry it goes on with
+  results_->write();
+  return true;
+}
+
+int FileSinks::energies() const { return results_ ? results_->energies() : 0; }
 
 std::string cancel_reason(int signal) {
   if (signal == SIGINT) return "SIGINT";

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "report/energy_report.h"
@@ -44,12 +45,34 @@ class FileSinks final : public RunSinks {
   // results.json says how, still incomplete, with the finished energies.
   void stopped(const Setup& setup, const RunStop& stop) override;
 
+  // Checkpoints of a run of the parallel mode. The files written so far,
+  // handed to the disk: where each stands, in the order of FileRole (a file
+  // that is not open, or a scratch file, has an empty name).
+  enum FileRole { inform, main_out, table2, table3, events, journal, roles };
+  std::vector<FileMark> marks();
+  // A run that goes on from a checkpoint whose files stood at `marks`, once
+  // its set-up is made again (written to no file): each file is kept as far
+  // as its mark and written on, results.json takes the energies of its
+  // journal, and is written. false, with the file's name and the reason in
+  // `why`, when a file is not as its mark says.
+  bool resume(const Setup& setup, const std::vector<FileMark>& marks, std::string& why);
+  // The energies reported so far, and the entry of the last energy started.
+  int energies() const;
+  int energy_started() const { return started_IE_; }
+  // A run with a checkpoint on disk keeps the journal of results.json when
+  // it stops, for the run that goes on from its checkpoint.
+  void keep_journal_on_stop() { keep_journal_ = true; }
+  // results.json is this run's: the run has started, or resumed.
+  bool has_results() const { return results_ != nullptr; }
+
  private:
   RunFiles& files_;
   std::string version_, input_name_;
   std::unique_ptr<ResultsFile> results_;
   EnergyReportWriter report_;
   HistoryObserver observer_;
+  bool keep_journal_ = false;
+  int started_IE_ = 0;
 };
 
 // The name of a signal that cancels a run: "SIGINT", "SIGTERM", "signal N";

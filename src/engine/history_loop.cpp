@@ -87,6 +87,7 @@ void run_history(const PrimaryStart& start, HistoryContext& h) {
     m.ID = static_cast<int>(e.ID + 0.001);
     MODEL(m, h);
   }
+  if (h.more != nullptr) h.more->finish(h.opt.JOINT_MODE);
 }
 
 void HistoryShare::reset() {
@@ -97,22 +98,33 @@ void HistoryShare::reset() {
   }
   t.lo = NBIN + 1;
   t.hi = 0;
-  t.PRLFP.fill(0.0);
-  t.PRDC.fill(0.0);
+  for (int j = dlo; j <= dhi; ++j) t.PRLFP[j] = t.PRDC[j] = 0.0;
+  // Until close() finds them again, the profiles may hold anything anywhere.
+  dlo = 0;
+  dhi = NDEPTH;
   t.NDTHIN = t.TMEANSUM = t.TPLAYSUM = t.PATHSUM = 0.0;
   t.NTPKA = t.NTCUT = 0;
   more.clear();
 }
 
 void HistoryShare::close() {
-  // Below lo both running totals are 0, above hi they keep their value at hi.
+  // The running totals over the bins: 0 below lo, their value at hi above it.
   const TALLIES& t = tally;
   double L = 0.0, D = 0.0;
   for (int k = t.lo; k <= t.hi; ++k) {
     L += t.VLFP[k];
-    SQL[k] = L * L;
     D += static_cast<double>(t.NFP[k]);
-    SQD[k] = D * D;
+  }
+  SQL = L * L;
+  SQD = D * D;
+  // The depth bins that hold something (PRLFP is added to only beside PRDC).
+  dlo = NDEPTH + 1;
+  dhi = 0;
+  for (int j = 0; j <= NDEPTH; ++j) {
+    if (t.PRDC[j] != 0.0 || t.PRLFP[j] != 0.0) {
+      dlo = std::min(dlo, j);
+      dhi = j;
+    }
   }
 }
 
@@ -123,15 +135,10 @@ void add_history(const HistoryShare& h, RESULTS& res) {
     res.VTMEAN[k] += t.VTMEAN[k];
     res.VTPLAY[k] += t.VTPLAY[k];
     res.NFP[k] += t.NFP[k];
-    res.SQLFP[k] += h.SQL[k];
-    res.SQNFP[k] += h.SQD[k];
   }
   if (t.lo <= t.hi) {
-    const double sql = h.SQL[t.hi], sqd = h.SQD[t.hi];
-    for (int k = t.hi + 1; k <= NBIN; ++k) {
-      res.SQLFP[k] += sql;
-      res.SQNFP[k] += sqd;
-    }
+    res.SQLFP[NBIN] += h.SQL;
+    res.SQNFP[NBIN] += h.SQD;
   }
   res.NDTHIN += t.NDTHIN;
   res.SQTHIN += t.NDTHIN * t.NDTHIN;
@@ -140,7 +147,8 @@ void add_history(const HistoryShare& h, RESULTS& res) {
   res.PATHSUM += t.PATHSUM;
   res.NTPKA += t.NTPKA;
   res.NTCUT += t.NTCUT;
-  for (int j = 1; j <= NDEPTH; ++j) {
+  // Outside dlo..dhi the history adds 0, which changes no sum.
+  for (int j = std::max(h.dlo, 1); j <= h.dhi; ++j) {
     res.PRLFP[j] += t.PRLFP[j];
     res.PRDC[j] += t.PRDC[j];
   }
@@ -231,15 +239,10 @@ void ClassicRunner::run(const Setup& setup, const EnergyRequest& request, RESULT
       double L = 0.0, D = 0.0;
       for (int k = res.lo; k <= res.hi; ++k) {
         L += res.VLFP[k] - vlfp_before[k];
-        res.SQLFP[k] += L * L;
         D += static_cast<double>(res.NFP[k]) - static_cast<double>(nfp_before[k]);
-        res.SQNFP[k] += D * D;
       }
-      const double sql = L * L, sqd = D * D;
-      for (int k = res.hi + 1; k <= NBIN; ++k) {
-        res.SQLFP[k] += sql;
-        res.SQNFP[k] += sqd;
-      }
+      res.SQLFP[NBIN] += L * L;
+      res.SQNFP[NBIN] += D * D;
     }
     res.lo = std::min(res.lo, lo_before);
     res.hi = std::max(res.hi, hi_before);

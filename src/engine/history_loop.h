@@ -35,8 +35,11 @@ void run_history(const PrimaryStart& start, HistoryContext& h);
 struct HistoryShare {
   TALLIES tally;                       // what the history added, in bins tally.lo..tally.hi
   HistoryTally more;                   // and to the new tallies
-  std::array<double, NBIN + 1> SQL{};  // (its VLFP summed up to bin k)^2, k = lo..hi
-  std::array<double, NBIN + 1> SQD{};  // (its NFP summed up to bin k)^2
+  double SQL = 0.0;   // (its VLFP summed over the bins)^2, made by close()
+  double SQD = 0.0;   // (its NFP summed over the bins)^2
+  // The depth bins dlo..dhi outside which its profiles are 0 (close() finds
+  // them; after reset() they are unknown, the whole range).
+  int dlo = 0, dhi = NDEPTH;
 
   // Zero for the next history.
   void reset();
@@ -45,8 +48,7 @@ struct HistoryShare {
 };
 
 // Adds one history to the sums of the energy, with the square sums of the
-// error estimates: the same doubles as adding its tallies bin by bin and
-// squaring their running totals, but only over the bins it touched.
+// error estimates of the whole energy range, over the bins it touched only.
 void add_history(const HistoryShare& h, RESULTS& res);
 
 // The progress line that shows history IH of initial energy T0.

@@ -74,18 +74,32 @@ class ClassicRunner final : public HistoryRunner {
   int LASTID_ = 0;
 };
 
+// Told of the histories of the parallel mode as they are merged, on the
+// thread that merges, one at a time: what a checkpoint of the run keeps.
+class MergeWatcher {
+ public:
+  virtual ~MergeWatcher() = default;
+  // History IH of the request (resolved) is merged: `sums` hold the
+  // histories 1..IH of the energy. A stop thrown here stops the run after
+  // the threads have ended.
+  virtual void merged(const EnergyRequest& request, int IH, const RESULTS& sums) = 0;
+};
+
 // The parallel mode on the threads of this process: history IH of entry IE
 // on the stream of (seed, IE, IH), on `threads` threads, each with a recoil
-// store of `stores` (made as needed).
+// store of `stores` (made as needed); `watcher`, if any, is told of every
+// merged history.
 class ThreadRunner final : public HistoryRunner {
  public:
-  ThreadRunner(unsigned threads, std::vector<RECSTORE>& stores) : threads_(threads), stores_(stores) {}
+  ThreadRunner(unsigned threads, std::vector<RECSTORE>& stores, MergeWatcher* watcher = nullptr)
+      : threads_(threads), stores_(stores), watcher_(watcher) {}
   void run(const Setup& setup, const EnergyRequest& request, RESULTS& res, HistoryOutput& out,
            const CancelToken* cancel) override;
 
  private:
   unsigned threads_;
   std::vector<RECSTORE>& stores_;
+  MergeWatcher* watcher_;
 };
 
 // The request with its defaults filled in from the energy list.

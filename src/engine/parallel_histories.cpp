@@ -45,8 +45,12 @@ HistoryMerger::HistoryMerger(const EnergyRequest& request, RESULTS& res, History
                              const CancelToken* cancel)
     : T0_(request.E0), NHH_(request.total), last_(request.last), res_(res), out_(out), cancel_(cancel) {}
 
-bool HistoryMerger::merge(int IH, FinishedHistory& f) {
+void append_history_end(int NHH, int IH, std::string& line) {
   static const FortranFormat f_remained("('end of history, remained:',I7)");
+  f_remained.append(line, {NHH - IH});
+}
+
+bool HistoryMerger::merge(int IH, FinishedHistory& f) {
   std::exception_ptr failure = f.failure;
   try {
     if (failure) {
@@ -57,7 +61,7 @@ bool HistoryMerger::merge(int IH, FinishedHistory& f) {
       add_history(f.share, res_);
       f.log.pass_on(out_.events, out_.console);
       line_.clear();
-      f_remained.append(line_, {NHH_ - IH});
+      append_history_end(NHH_, IH, line_);
       out_.events.write(line_);
 
       if (out_.console.history_due(IH == last_)) {
@@ -74,6 +78,20 @@ bool HistoryMerger::merge(int IH, FinishedHistory& f) {
     return false;
   }
   return true;
+}
+
+void HistoryMerger::merged_elsewhere(int first, int last, const std::string& records, const std::string& notes) {
+  check_cancel(cancel_);
+  out_.events.write(records);
+  if (!notes.empty()) out_.console.records(notes);
+  for (int IH : {first, last}) {
+    if (out_.console.history_due(IH == last_)) {
+      format_progress(T0_, IH, line_);
+      out_.console.history(line_, IH == last_);
+    }
+    if (IH == last) break;
+  }
+  if (out_.merged) out_.merged(last);
 }
 
 void HistoryMerger::finish() {
@@ -191,11 +209,24 @@ void ThreadRunner::run(const Setup& setup, const EnergyRequest& request, RESULTS
   const int threads = threads_for(threads_, count);
 
   HistoryMerger merger(r, res, out, cancel);
+  std::exception_ptr watcher_stop;
   {
     HistoryProducer producer(setup, res, stores_, r.IE, primary_start(r, setup), {}, r.first, count, threads,
                              k_slots_per_thread * threads, cancel);
-    producer.run([&merger](int IH, FinishedHistory& f) { return merger.merge(IH, f); });
+    producer.run([&](int IH, FinishedHistory& f) {
+      if (!merger.merge(IH, f)) return false;
+      if (watcher_ == nullptr) return true;
+      // On a worker thread: a stop is raised once the threads have ended.
+      try {
+        watcher_->merged(r, IH, res);
+      } catch (...) {
+        watcher_stop = std::current_exception();
+        return false;
+      }
+      return true;
+    });
   }
+  if (watcher_stop) std::rethrow_exception(watcher_stop);
   // A cancel may have stopped the threads before the merge met it.
   merger.finish();
   check_cancel(cancel);

@@ -55,6 +55,11 @@ class HistoryMerger {
   // History IH, the next one in order. false when it stops the run (its own
   // failure, a failure to write it, or a cancel), which finish() then raises.
   bool merge(int IH, FinishedHistory& f);
+  // The histories up to `last` merged elsewhere already, in order, into the
+  // sums (a part that holds its histories' sums): their records, each
+  // history's own and its "end of history" record, and their notes, passed
+  // on; the progress line of its first history `first` and of `last`.
+  void merged_elsewhere(int first, int last, const std::string& records, const std::string& notes);
   // After the last history: the stop, if one was met; else the end of the
   // progress line.
   void finish();
@@ -69,6 +74,10 @@ class HistoryMerger {
   std::exception_ptr failure_;
   std::string line_;
 };
+
+// The "end of history" record of history IH of an energy of NHH histories
+// (line feed included), appended to `line`.
+void append_history_end(int NHH, int IH, std::string& line);
 
 // The threads that run `count` histories: `wanted` (at least 1), but no more
 // than there are histories (at least 1).

@@ -113,10 +113,10 @@ std::vector<int> all_points(const DamageFunction& f) {
   return g;
 }
 
-// The average of s + N over [a, b] as weights on the points (and the share
-// of the bin at or above the first point, which s multiplies).
+// The average of s + N over [a, b] as weights on the points, and the share
+// of the bin at or above the first point (which s multiplies) in `above`.
 double direct_average(const DamageFunction& f, const SpeciesDamage& d, const std::vector<int>& grid, double s,
-                      double a, double b, Shape shape, std::vector<double>& w) {
+                      double a, double b, Shape shape, std::vector<double>& w, double* above_out = nullptr) {
   w.assign(f.T.size(), 0.0);
   std::vector<double> breaks;
   for (int k : grid) breaks.push_back(f.T[static_cast<std::size_t>(k)]);
@@ -130,7 +130,21 @@ double direct_average(const DamageFunction& f, const SpeciesDamage& d, const std
   });
   double v = s * above;
   for (std::size_t k = 0; k < w.size(); ++k) v += w[k] * f.N[k];
+  if (above_out) *above_out = above;
   return v;
+}
+
+// The component whose site a lattice PKA of element Z left: the one of its
+// element (of the nearest mass among isotopes), -1 when none is.
+int own_site_component(const DamageFunction& f, int Z, double A) {
+  int best = -1;
+  for (std::size_t c = 0; c < f.components.size(); ++c) {
+    if (f.components[c].Z != Z) continue;
+    if (best < 0 || std::abs(f.components[c].A_amu - A) <
+                        std::abs(f.components[static_cast<std::size_t>(best)].A_amu - A))
+      best = static_cast<int>(c);
+  }
+  return best;
 }
 
 double formula_average(const SpeciesDamage& d, bool arc, double a, double b, Shape shape) {
@@ -141,7 +155,24 @@ double formula_average(const SpeciesDamage& d, bool arc, double a, double b, Sha
 
 std::string key_of(const std::string& name, SpeciesRole role) { return name + "/" + std::string(role_name(role)); }
 
+void set_statistical(FoldValue& v, double df2, double spectrum2) {
+  v.statistical_df = std::sqrt(df2);
+  v.statistical_spectrum = std::sqrt(spectrum2);
+  v.statistical = std::sqrt(df2 + spectrum2);
+}
+
 }  // namespace
+
+void mean_and_error(std::int64_t n, double sum, double square, double& mean, double& sigma) {
+  if (n <= 0) {
+    mean = sigma = 0.0;
+    return;
+  }
+  const double nh = static_cast<double>(n);
+  mean = sum / nh;
+  const double var = (square / nh - mean * mean) / nh;
+  sigma = var > 0.0 ? std::sqrt(var) : 0.0;
+}
 
 double direct_bin_average(const DamageFunction& f, const SpeciesDamage& d, double s, double a, double b,
                           std::vector<double>* weights) {
@@ -193,10 +224,15 @@ FoldResult fold_spectrum(const PkaSpectrum& spectrum, const std::vector<FoldSpec
   struct Acc {
     FoldSpeciesResult res;
     const FoldSpeciesInput* in = nullptr;
-    double nrt_flat = 0, nrt_log = 0, arc_flat = 0, arc_log = 0, dir_log = 0;
     double below_Ed = 0, nrt_above_grid = 0;
     std::vector<double> G;   // the weight of each damage-function point in the direct rate
   };
+  // Per bin of every species: its rate's error and its mean numbers, for the
+  // spectrum's part of the efficiency's error.
+  struct BinNumbers {
+    double error = 0.0, direct = 0.0, nrt = 0.0;
+  };
+  std::vector<BinNumbers> bins;
   std::vector<Acc> accs;
   double total_pka = 0.0;
 
@@ -223,29 +259,50 @@ FoldResult fold_spectrum(const PkaSpectrum& spectrum, const std::vector<FoldSpec
     const double Ed = in->damage.Ed;
     const std::vector<int> grid = f ? all_points(*f) : std::vector<int>{};
     if (f) acc.G.assign(f->T.size(), 0.0);
+    // The components of the direct count, and the one of the PKA's own site.
+    const std::size_t nc = f ? f->components.size() : 0;
+    const int own = f && s > 0.0 ? own_site_component(*f, first.Z, first.A_amu) : -1;
+    acc.res.own_site_unassigned = nc > 0 && s > 0.0 && own < 0;
+    std::vector<double> comp_value(nc, 0.0), comp_spec2(nc, 0.0);
     double dir_binning = 0.0, nrt_binning = 0.0, arc_binning = 0.0;
+    double nrt_spec2 = 0.0, arc_spec2 = 0.0, dir_spec2 = 0.0;
     std::vector<double> w;
     for (const SpectrumSpecies* sp : list) {
       for (std::size_t b = 0; b < sp->T_lo.size(); ++b) {
         const double R = sp->rate[b] * factor;
-        if (R == 0.0) continue;
+        const double e = sp->error[b] * factor;
+        if (R == 0.0 && e == 0.0) continue;
         const double a = sp->T_lo[b], hi = sp->T_hi[b];
         acc.res.pka_rate += R;
         if (a < Ed) acc.below_Ed += R * (std::min(hi, Ed) - a) / (hi - a);
         const double n_flat = formula_average(in->damage, false, a, hi, Shape::flat_T);
         const double n_log = formula_average(in->damage, false, a, hi, Shape::flat_lnT);
-        acc.nrt_flat += R * n_flat;
+        acc.res.nrt.value += R * n_flat;
         nrt_binning += 0.5 * R * std::abs(n_log - n_flat);
+        nrt_spec2 += e * n_flat * e * n_flat;
         if (in->damage.has_arc) {
           const double c_flat = formula_average(in->damage, true, a, hi, Shape::flat_T);
           const double c_log = formula_average(in->damage, true, a, hi, Shape::flat_lnT);
-          acc.arc_flat += R * c_flat;
+          acc.res.arc.value += R * c_flat;
           arc_binning += 0.5 * R * std::abs(c_log - c_flat);
+          arc_spec2 += e * c_flat * e * c_flat;
         }
+        BinNumbers bn;
+        bn.error = e;
+        bn.nrt = n_flat;
         if (f) {
-          const double v = direct_average(*f, in->damage, grid, s, a, hi, Shape::flat_T, w);
+          double above = 0.0;
+          const double v = direct_average(*f, in->damage, grid, s, a, hi, Shape::flat_T, w, &above);
           for (std::size_t k = 0; k < w.size(); ++k) acc.G[k] += R * w[k];
           acc.res.direct.value += R * v;
+          dir_spec2 += e * v * e * v;
+          bn.direct = v;
+          for (std::size_t c = 0; c < nc; ++c) {
+            double vc = static_cast<int>(c) == own ? s * above : 0.0;
+            for (std::size_t k = 0; k < w.size(); ++k) vc += w[k] * f->components[c].N[k];
+            comp_value[c] += R * vc;
+            comp_spec2[c] += e * vc * e * vc;
+          }
           const double v_log = direct_average(*f, in->damage, grid, s, a, hi, Shape::flat_lnT, w);
           dir_binning += 0.5 * R * std::abs(v_log - v);
           const double top = f->T.back();
@@ -254,17 +311,30 @@ FoldResult fold_spectrum(const PkaSpectrum& spectrum, const std::vector<FoldSpec
             acc.nrt_above_grid += R * formula_average(in->damage, false, lo, hi, Shape::flat_T) * (hi - lo) / (hi - a);
           }
         }
+        bins.push_back(bn);
       }
     }
-    acc.res.nrt.value = acc.nrt_flat;
     acc.res.nrt.binning = nrt_binning;
-    acc.res.arc.value = acc.arc_flat;
+    set_statistical(acc.res.nrt, 0.0, nrt_spec2);
     acc.res.arc.binning = arc_binning;
+    set_statistical(acc.res.arc, 0.0, arc_spec2);
     if (f) {
       double var = 0.0;
       for (std::size_t k = 0; k < acc.G.size(); ++k) var += acc.G[k] * acc.G[k] * f->sigma[k] * f->sigma[k];
-      acc.res.direct.statistical = std::sqrt(var);
+      set_statistical(acc.res.direct, var, dir_spec2);
       acc.res.direct.binning = dir_binning;
+      for (std::size_t c = 0; c < nc; ++c) {
+        const DamageComponent& dc = f->components[c];
+        FoldComponent fc;
+        fc.symbol = dc.symbol;
+        fc.Z = dc.Z;
+        fc.A_amu = dc.A_amu;
+        fc.direct.value = comp_value[c];
+        double cv = 0.0;
+        for (std::size_t k = 0; k < acc.G.size(); ++k) cv += acc.G[k] * acc.G[k] * dc.sigma[k] * dc.sigma[k];
+        set_statistical(fc.direct, cv, comp_spec2[c]);
+        acc.res.components.push_back(fc);
+      }
       // Each inner point left out in turn.
       double sq = 0.0;
       for (std::size_t out = 1; out + 1 < f->T.size(); ++out) {
@@ -287,27 +357,55 @@ FoldResult fold_spectrum(const PkaSpectrum& spectrum, const std::vector<FoldSpec
   }
 
   // Totals: statistical and interpolation errors of independent damage
-  // functions in quadrature, binning errors summed.
-  double stat2 = 0.0, interp2 = 0.0;
+  // functions and spectrum bins in quadrature, binning errors summed.
+  double interp2 = 0.0;
+  double df2[3] = {0, 0, 0}, spec2[3] = {0, 0, 0};   // nrt, arc, direct
   r.direct_complete = true;
   r.has_arc = !accs.empty();
+  auto add_stat = [](const FoldValue& v, double& df, double& spec) {
+    df += v.statistical_df * v.statistical_df;
+    spec += v.statistical_spectrum * v.statistical_spectrum;
+  };
   for (const Acc& a : accs) {
     r.nrt.value += a.res.nrt.value;
     r.nrt.binning += a.res.nrt.binning;
+    add_stat(a.res.nrt, df2[0], spec2[0]);
     r.arc.value += a.res.arc.value;
     r.arc.binning += a.res.arc.binning;
+    add_stat(a.res.arc, df2[1], spec2[1]);
     r.has_arc = r.has_arc && (a.res.has_arc || a.res.nrt.value == 0.0);
     if (a.res.has_direct) {
       r.direct.value += a.res.direct.value;
       r.direct.binning += a.res.direct.binning;
-      stat2 += a.res.direct.statistical * a.res.direct.statistical;
+      add_stat(a.res.direct, df2[2], spec2[2]);
       interp2 += a.res.direct.interpolation * a.res.direct.interpolation;
     } else if (a.res.nrt.value > 0.0) {
       r.direct_complete = false;
     }
   }
-  r.direct.statistical = std::sqrt(stat2);
+  set_statistical(r.nrt, df2[0], spec2[0]);
+  set_statistical(r.arc, df2[1], spec2[1]);
+  set_statistical(r.direct, df2[2], spec2[2]);
   r.direct.interpolation = std::sqrt(interp2);
+
+  // The components in total: those of the first species that has them, each
+  // summed over the species whose damage functions have the same.
+  for (const Acc& a : accs) {
+    if (a.res.components.empty()) continue;
+    r.components = a.res.components;
+    break;
+  }
+  for (FoldComponent& c : r.components) {
+    double cdf2 = 0.0, cspec2 = 0.0;
+    c.direct = FoldValue{};
+    for (const Acc& a : accs)
+      for (const FoldComponent& x : a.res.components)
+        if (x.symbol == c.symbol && x.Z == c.Z && x.A_amu == c.A_amu) {
+          c.direct.value += x.direct.value;
+          add_stat(x.direct, cdf2, cspec2);
+        }
+    set_statistical(c.direct, cdf2, cspec2);
+  }
 
   // Species without a damage function.
   for (const Acc& a : accs) {
@@ -336,7 +434,16 @@ FoldResult fold_spectrum(const PkaSpectrum& spectrum, const std::vector<FoldSpec
   r.share_below_Ed = total_pka > 0.0 ? below / total_pka : 0.0;
   if (r.direct.value > 0.0 && r.nrt.value > 0.0) {
     r.efficiency = r.direct.value / r.nrt.value;
-    r.efficiency_statistical = r.direct.statistical / r.nrt.value;
+    r.efficiency_statistical_df = r.direct.statistical_df / r.nrt.value;
+    // The spectrum moves the direct count and NRT together: the change of
+    // D/N with the rate of bin b is (nu_D,b - efficiency nu_NRT,b)/N.
+    double e2 = 0.0;
+    for (const BinNumbers& bn : bins) {
+      const double d = bn.error * (bn.direct - r.efficiency * bn.nrt) / r.nrt.value;
+      e2 += d * d;
+    }
+    r.efficiency_statistical_spectrum = std::sqrt(e2);
+    r.efficiency_statistical = std::hypot(r.efficiency_statistical_df, r.efficiency_statistical_spectrum);
   }
 
   // W(T) at every bin edge: the share of the damage from PKAs below T.

@@ -13,7 +13,8 @@
 //
 // Three one-sigma errors come with each rate:
 //  - statistical: from the errors of the damage function's points (the fold
-//    is linear in them);
+//    is linear in them) and from the errors of the spectrum's bins (taken as
+//    independent), in quadrature; both parts are kept apart as well;
 //  - interpolation: each inner point of the damage function left out in
 //    turn, the changes of the rate summed in quadrature (a bound rather than
 //    an estimate: a point left out doubles the spacing there);
@@ -29,6 +30,16 @@
 
 namespace orba {
 
+// The Frenkel pairs of a damage function by struck component of the target:
+// per point the mean per history, its one-sigma error, and the sums over the
+// histories of one history's count and of its square.
+struct DamageComponent {
+  std::string symbol;           // "Fe"
+  int Z = 0;
+  double A_amu = 0.0;
+  std::vector<double> N, sigma, sum, square_sum;
+};
+
 // N_FP(T) of one moving species in one target, on a grid from Ed up.
 struct DamageFunction {
   std::string species;          // "Fe56"
@@ -42,7 +53,16 @@ struct DamageFunction {
   std::vector<double> N, sigma; // Frenkel pairs per history and its one-sigma error
   std::vector<double> nrt, arc, tdam;   // of the species' convention at T; Tdam in keV
   std::vector<std::int64_t> histories;
+  // Per point the sums over its histories of one history's count and of its
+  // square (integers, exact in doubles): what a top-up adds to. Empty in a
+  // file saved without them, which can be folded but not topped up.
+  std::vector<double> sum, square_sum;
+  std::vector<DamageComponent> components;   // empty in a file saved without them
 };
+
+// The mean per history and its one-sigma error from n histories' sum and
+// square sum: sqrt((square/n - mean^2)/n), 0 for a negative rounding.
+void mean_and_error(std::int64_t n, double sum, double square, double& mean, double& sigma);
 
 // One species of the fold: how its NRT and arc numbers are computed, and its
 // damage function (null: none).
@@ -66,6 +86,19 @@ struct FoldRequest {
 
 struct FoldValue {
   double value = 0.0, statistical = 0.0, interpolation = 0.0, binning = 0.0;
+  // The two parts of `statistical`, in quadrature: from the damage
+  // functions' points and from the spectrum's errors.
+  double statistical_df = 0.0, statistical_spectrum = 0.0;
+};
+
+// The direct count of a species (or of all) by struck component: the
+// component's Frenkel pairs, with the PKA's own vacancy on the component of
+// its element.
+struct FoldComponent {
+  std::string symbol;
+  int Z = 0;
+  double A_amu = 0.0;
+  FoldValue direct;             // value and statistical errors only
 };
 
 struct FoldSpeciesResult {
@@ -77,6 +110,8 @@ struct FoldSpeciesResult {
   double share = 0.0;           // of the total damage (direct when complete, else NRT)
   FoldValue nrt, arc, direct;
   bool has_arc = false, has_direct = false;
+  std::vector<FoldComponent> components;   // with a damage function that has them
+  bool own_site_unassigned = false;        // a lattice species of no component's element
 };
 
 struct FoldResult {
@@ -86,9 +121,11 @@ struct FoldResult {
   std::vector<FoldSpeciesResult> species;
   FoldValue nrt, arc, direct;
   bool has_arc = false;
+  std::vector<FoldComponent> components;   // the species' components summed
   bool direct_complete = false; // every species with damage has a damage function
   std::string share_of;         // "direct" or "nrt": what the shares and W are of
   double efficiency = 0.0, efficiency_statistical = 0.0;
+  double efficiency_statistical_df = 0.0, efficiency_statistical_spectrum = 0.0;
   std::vector<double> W_T, W_share;   // W at the bin edges (MeV)
   double T_half = 0.0;          // MeV
   double He_appm = 0.0, H_appm = 0.0;   // per second (or per source particle)

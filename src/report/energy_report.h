@@ -19,6 +19,9 @@ void write_energy_report(const EnergyResult& q, const RUNOPT& opt, bool first, R
 class EnergyReportWriter {
  public:
   void write(const EnergyResult& q, const RUNOPT& opt, RunFiles& files);
+  // A run that goes on from a checkpoint, with `written` energies in its
+  // reports already.
+  void continued(int written) { first_ = written == 0; }
 
  private:
   bool first_ = true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/input_text_file.h"
 #include "common/line_utils.h"
 #include "common/report_file.h"
 #include "common/run.h"
@@ -298,9 +299,10 @@ void ResultsFile::set_input(const std::string& input_name, const RUNOPT& opt, co
 
 ResultsFile::~ResultsFile() = default;
 
-void ResultsFile::add(const EnergyResult& r, const RUNOPT& opt) {
-  const Json e = energy_of(r, opt);
-  // In the list of the file every line of an energy stands two places in.
+namespace {
+
+// An energy as it stands in the list of the file: every line two places in.
+std::string placed_energy(const Json& e) {
   const std::string alone = e.dump(1);
   std::string placed = "  ";
   placed.reserve(alone.size() + alone.size() / 8);
@@ -308,7 +310,14 @@ void ResultsFile::add(const EnergyResult& r, const RUNOPT& opt) {
     placed += c;
     if (c == '\n') placed += "  ";
   }
-  doc_->energies.push_back(std::move(placed));
+  return placed;
+}
+
+}  // namespace
+
+void ResultsFile::add(const EnergyResult& r, const RUNOPT& opt) {
+  const Json e = energy_of(r, opt);
+  doc_->energies.push_back(placed_energy(e));
   if (doc_->journal.is_open()) {
     doc_->journal.write(e.dump() + "\n");
     doc_->journal.flush();
@@ -320,6 +329,49 @@ void ResultsFile::open_journal() {
     unwritable_file(std::string(k_results_file) + ".journal", doc_->journal.open_error());
   }
 }
+
+bool ResultsFile::continue_journal(const FileMark& mark, std::string& why) {
+  const std::string path = doc_->path + ".journal";
+  if (!doc_->journal.open_continued(path, mark)) {
+    why = doc_->journal.open_error();
+    return false;
+  }
+  // The energies of the kept lines: each was written as e.dump() of the
+  // energy, whose numbers read back as the same doubles, so that dumped
+  // again they are the text the earlier run placed in its list.
+  std::string kept, error;
+  bool absent = false;
+  if (!read_file_bytes(path, kept, error, absent)) {
+    why = absent ? "it does not exist" : error;
+    return false;
+  }
+  kept.resize(static_cast<std::size_t>(mark.length));
+  doc_->energies.clear();
+  std::size_t at = 0;
+  while (at < kept.size()) {
+    const std::size_t end = kept.find('\n', at);
+    if (end == std::string::npos) {
+      why = "its last line is cut short";
+      return false;
+    }
+    const Json e = Json::parse(kept.begin() + static_cast<std::ptrdiff_t>(at),
+                               kept.begin() + static_cast<std::ptrdiff_t>(end), nullptr, false);
+    if (e.is_discarded() || !e.is_object()) {
+      why = "its line " + std::to_string(doc_->energies.size() + 1) + " is not an energy";
+      return false;
+    }
+    doc_->energies.push_back(placed_energy(e));
+    at = end + 1;
+  }
+  return true;
+}
+
+FileMark ResultsFile::journal_mark() {
+  doc_->journal.sync();
+  return doc_->journal.mark();
+}
+
+int ResultsFile::energies() const { return static_cast<int>(doc_->energies.size()); }
 
 void ResultsFile::close_journal() {
   if (!doc_->journal.is_open()) return;

@@ -14,6 +14,7 @@
 namespace orba {
 
 struct EnergyResult;
+struct FileMark;
 struct RunMode;
 class Workspace;
 
@@ -52,6 +53,15 @@ class ResultsFile {
   // close_journal removes it: the file is then written whole.
   void open_journal();
   void close_journal();
+  // A run that goes on from a checkpoint: the journal an earlier run wrote
+  // as far as `mark` (a FileMark of common/text_file.h) is kept to there and
+  // written on, and its energies are this file's energies. false, with the
+  // reason in `why`, when the journal is not as the mark says.
+  bool continue_journal(const FileMark& mark, std::string& why);
+  // The journal handed to the disk, and where it stands.
+  FileMark journal_mark();
+  // The energies in the file.
+  int energies() const;
 
   std::string text() const;
 

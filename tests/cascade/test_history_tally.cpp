@@ -122,7 +122,7 @@ TEST(HandMadeHistory, TwoCollisionsByHand) {
 
   // Into the sums: the range of this one history is its stopping point.
   TallySums sums;
-  sums.start(TallyOptions{true, FineBinning{4}}, E0, mat, 1e-6);
+  sums.start(TallyOptions{true, FineBinning{4}}, E0, mat, 1e-6, HUGE_VAL);
   sums.add(x);
   EXPECT_EQ(sums.stops, 1.0);
   EXPECT_DOUBLE_EQ(sums.u1, dz);

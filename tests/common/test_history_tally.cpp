@@ -83,18 +83,31 @@ TEST(FineProfiles, EqualBinsOverThePointsReachedHoldExactSquares) {
   // A wide spread, a narrow one far from 0, a spread across 0, one bin.
   const Case cases[] = {{100, 1e-5, 3e-6}, {37, 2e-2, 1e-8}, {10, 0.0, 1e-7}, {1, 5e-6, 1e-6}};
   for (const Case& c : cases) {
-    const std::vector<History> all = histories(200, c.centre, c.spread, 7);
-    FineProfiles f;
-    f.start(FineBinning{c.bins}, c.centre + 3 * c.spread);
+    std::vector<History> all = histories(200, c.centre, c.spread, 7);
+    // Then histories far narrower, and again as wide: the coarsest rungs
+    // hold the points in one cell for a while, and then no longer.
+    for (const History& h : histories(50, c.centre, 1e-3 * c.spread, 8)) all.insert(all.begin(), h);
+    for (const History& h : histories(50, c.centre, c.spread, 9)) all.push_back(h);
     double lo = 1e300, hi = -1e300;
     for (const History& h : all) {
-      f.add(h);
       for (const ProfilePoint& p : h) {
         lo = std::min(lo, p.u);
         hi = std::max(hi, p.u);
       }
     }
+    // The ladder without an end, and ended at the tightest bound on |u|.
+    FineProfiles f, ended;
+    f.start(FineBinning{c.bins}, c.centre + 3 * c.spread, HUGE_VAL);
+    ended.start(FineBinning{c.bins}, c.centre + 3 * c.spread, std::max(-lo, hi));
+    for (const History& h : all) {
+      f.add(h);
+      ended.add(h);
+    }
     const FineProfiles::Binned b = f.binned();
+    const FineProfiles::Binned e = ended.binned();
+    EXPECT_EQ(e.edges, b.edges);
+    EXPECT_EQ(e.sum, b.sum);
+    EXPECT_EQ(e.sq, b.sq);
     ASSERT_EQ(b.edges.size(), static_cast<std::size_t>(c.bins) + 1);
     // Every point is in a bin, and the points span more than half of them.
     EXPECT_LE(b.edges.front(), lo);
@@ -109,7 +122,7 @@ TEST(FineProfiles, GivenWidthAndGivenDepth) {
   const std::vector<History> all = histories(300, 4e-6, 2e-6, 11);
   {
     FineProfiles f;
-    f.start(FineBinning{100, 0.7, 0.0}, 1e-5);   // 0.7 nm bins over the points reached
+    f.start(FineBinning{100, 0.7, 0.0}, 1e-5, HUGE_VAL);   // 0.7 nm bins over the points reached
     for (const History& h : all) f.add(h);
     const FineProfiles::Binned b = f.binned();
     const double w = 0.7e-7;
@@ -121,7 +134,7 @@ TEST(FineProfiles, GivenWidthAndGivenDepth) {
   }
   for (const FineBinning& fine : {FineBinning{25, 0.0, 50.0}, FineBinning{100, 3.0, 50.0}}) {
     FineProfiles f;
-    f.start(fine, 1e-5);   // over 0..50 nm, the rest counted apart
+    f.start(fine, 1e-5, HUGE_VAL);   // over 0..50 nm, the rest counted apart
     for (const History& h : all) f.add(h);
     const FineProfiles::Binned b = f.binned();
     EXPECT_EQ(b.edges.front(), 0.0);

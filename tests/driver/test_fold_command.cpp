@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "common/console.h"
+#include "common/workspace.h"
 #include "driver/command_line.h"
 #include "engine/damage_function_builder.h"
 #include "input/read_inp.h"
@@ -140,6 +142,172 @@ TEST(FoldCommand, RefusalsWriteNothing) {
   EXPECT_NE(r.out.find("orba damage-function --target INPUT --species NAME"), std::string::npos) << r.out;
 }
 
+// The name of the fold's damage function of Fe in the iron target.
+std::string iron_base() {
+  const RunInput in = parse_input(k_iron);
+  return damage_function_base("Fe", target_description(in.mat), in.mat.Ed[1]);
+}
+
+std::vector<std::string> with_error(std::vector<std::string> args, const std::string& error) {
+  for (std::size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == "--error") args[i + 1] = error;
+  return args;
+}
+
+TEST(FoldCommand, ATopUpGoesOnFromTheSavedSumsAndGivesTheFunctionOfOneBuild) {
+  const std::string base = iron_base() + ".json";
+  // 0.5 is reached by the pilots: the top-up to 0.004 then allocates from the
+  // same state as a build to 0.004 does, and gives the same bytes.
+  TempFolder topped, direct;
+  fill(topped);
+  fill(direct);
+  ASSERT_EQ(orba(with_error(fold_args(topped, "2"), "0.5")).status, 0);
+  const DamageFunction pilot = read_damage_function((topped / base).string(), base);
+  const Result up = orba(with_error(fold_args(topped, "3"), "0.004"));
+  ASSERT_EQ(up.status, 0) << up.out;
+  EXPECT_NE(up.out.find("above --error"), std::string::npos) << up.out;
+  ASSERT_EQ(orba(with_error(fold_args(direct, "2"), "0.004")).status, 0);
+  EXPECT_EQ(topped.read(base), direct.read(base));
+  EXPECT_EQ(topped.read("fold.json"), direct.read("fold.json"));
+  const DamageFunction g = read_damage_function((topped / base).string(), base);
+  std::int64_t more = 0;
+  for (std::size_t k = 0; k < g.T.size(); ++k) {
+    EXPECT_GE(g.histories[k], pilot.histories[k]) << k;
+    more += g.histories[k] - pilot.histories[k];
+  }
+  EXPECT_GT(more, 0);
+  // In one target component the components' count is the count itself.
+  ASSERT_EQ(g.components.size(), 1U);
+  EXPECT_EQ(g.components[0].symbol, "Fe");
+  EXPECT_EQ(g.components[0].sum, g.sum);
+  EXPECT_EQ(g.components[0].square_sum, g.square_sum);
+  const auto doc = nlohmann::json::parse(topped.read("fold.json"));
+  EXPECT_EQ(doc["total"]["components"][0]["direct"]["value"], doc["total"]["dpa"]["direct"]["value"]);
+}
+
+TEST(FoldCommand, AToppedUpFunctionIsThatOfItsHistoriesRunAtOnce) {
+  // 0.006 then 0.003: the rounds of the two allocations differ, but each point
+  // holds the histories 1..n of its stream, as one run of n gives them.
+  const std::string base = iron_base();
+  TempFolder f;
+  fill(f);
+  ASSERT_EQ(orba(with_error(fold_args(f, "2"), "0.006")).status, 0);
+  const DamageFunction first = read_damage_function((f / (base + ".json")).string(), base);
+  ASSERT_EQ(orba(with_error(fold_args(f, "2"), "0.003")).status, 0);
+  const DamageFunction g = read_damage_function((f / (base + ".json")).string(), base);
+  const RunInput in = parse_input(k_iron);
+  std::ostringstream out;
+  std::istringstream keyboard;
+  Console quiet(out, keyboard);
+  RunMode mode;
+  mode.parallel = true;
+  mode.threads = 4;
+  mode.seed = 4;
+  DamageFunctionBuilder b(in, "Fe", 26, g.A_amu, g.T, Workspace(f.path()), mode, quiet);
+  std::int64_t pilots = 0, more = 0;
+  for (std::size_t k = 0; k < g.T.size(); ++k) {
+    b.top_up(k, g.histories[k]);
+    pilots += first.histories[k] > 0 ? 20 : 0;
+    more += g.histories[k] - first.histories[k];
+  }
+  std::int64_t in_first = 0;
+  for (auto n : first.histories) in_first += n;
+  EXPECT_GT(in_first, pilots);   // the first build had rounds of its own
+  EXPECT_GT(more, 0);
+  TempFolder once;
+  write_damage_function(b.function(), once.path().string(), base);
+  EXPECT_EQ(once.read(base + ".json"), f.read(base + ".json"));
+  EXPECT_EQ(once.read(base + ".csv"), f.read(base + ".csv"));
+}
+
+TEST(FoldCommand, DamageFunctionsOfAnotherModelOrEdAreRefusedOrLeftAlone) {
+  TempFolder f;
+  fill(f);
+  ASSERT_EQ(orba(fold_args(f, "2")).status, 0);
+  const std::string base = iron_base();
+  DamageFunction own = read_damage_function((f / (base + ".json")).string(), base);
+  fs::remove(f / "fold.json");
+  // Under the fold's name with another model: refused, nothing written;
+  // --rebuild builds it anew over it.
+  DamageFunction other = own;
+  other.model = "another model";
+  write_damage_function(other, f.path().string(), base);
+  Result r = orba(fold_args(f, "2"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("File " + base + ".json in"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("of the model \"another model\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("--rebuild"), std::string::npos) << r.out;
+  EXPECT_FALSE(f.exists("fold.json"));
+  // A file of the species under another name (another target or Ed) is
+  // named and left alone.
+  fs::copy_file(f / (base + ".json"), f / "df-Fe-00000000.json");
+  auto args = fold_args(f, "2");
+  args.push_back("--rebuild");
+  r = orba(args);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("df-Fe-00000000.json in"), std::string::npos) << r.out;
+  EXPECT_EQ(read_damage_function((f / "df-Fe-00000000.json").string(), "df").model, "another model");
+  EXPECT_EQ(read_damage_function((f / (base + ".json")).string(), base).model, own.model);
+  // A given file of another Ed: refused naming it.
+  other = own;
+  other.Ed = 25e-6;
+  write_damage_function(other, f.path().string(), "given");
+  fs::remove(f / "fold.json");
+  args = fold_args(f, "2");
+  args.insert(args.end(), {"--damage-function", "given.json"});
+  r = orba(args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("File given.json:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Ed = 25 eV, not of 40 eV"), std::string::npos) << r.out;
+  EXPECT_FALSE(f.exists("fold.json"));
+  // A given file that fits is folded as it is.
+  write_damage_function(own, f.path().string(), "given");
+  r = orba(args);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("damage function of Fe given: given.json"), std::string::npos) << r.out;
+}
+
+// In silicon carbide (the tables of examples/compound-sic): the Frenkel
+// pairs by struck component add up to the count at every point, and the
+// fold splits the direct count into the Si and C sublattices.
+TEST(FoldCommand, ACompoundsDirectCountBySublattice) {
+  TempFolder f;
+  const fs::path sic = fs::path(ORBA_SOURCE_DIR) / "examples/compound-sic";
+  fs::copy_file(sic / "input", f / "input");
+  for (const char* name : {"1428_1428.0", "1428_612.0", "612_1428.0", "612_612.0", "14028.sto", "6012.sto"})
+    fs::copy_file(sic / "golden" / name, f / name);
+  f.write("pka.txt", "# species Z=14 A=28.086\n# role lattice\n# units per-atom-per-s\n0 1e-4 3e-9 1e-10\n"
+                     "1e-4 1e-3 2e-9 2e-10\n");
+  const Result r = orba({"fold", "pka.txt", "--target", "input", "-C", f.path().string(), "-j", "2", "--error",
+                         "0.1", "--pilot", "10"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string json;
+  for (const auto& e : fs::directory_iterator(f.path()))
+    if (e.path().extension() == ".json" && e.path().filename().string().rfind("df-", 0) == 0) json = e.path().string();
+  const DamageFunction g = read_damage_function(json, "df");
+  ASSERT_EQ(g.components.size(), 2U);
+  EXPECT_EQ(g.components[0].symbol, "Si");
+  EXPECT_EQ(g.components[1].symbol, "C");
+  double C = 0.0;
+  for (std::size_t k = 0; k < g.T.size(); ++k) {
+    EXPECT_EQ(g.components[0].sum[k] + g.components[1].sum[k], g.sum[k]) << k;
+    C += g.components[1].sum[k];
+  }
+  EXPECT_GT(C, 0.0);
+  const auto doc = nlohmann::json::parse(f.read("fold.json"));
+  const auto& comps = doc["species"][0]["components"];
+  ASSERT_EQ(comps.size(), 2U);
+  const double direct = doc["species"][0]["dpa"]["direct"]["value"].get<double>();
+  EXPECT_NEAR((comps[0]["direct"]["value"].get<double>() + comps[1]["direct"]["value"].get<double>()) / direct, 1.0,
+              1e-12);
+  EXPECT_GT(comps[1]["direct"]["statistical_spectrum"].get<double>(), 0.0);
+  const std::string txt = f.read("fold.txt");
+  EXPECT_NE(txt.find("     on Si "), std::string::npos) << txt;
+  EXPECT_NE(txt.find("     on C "), std::string::npos) << txt;
+  const std::string csv = f.read(fs::path(json).replace_extension(".csv").filename().string());
+  EXPECT_EQ(csv.substr(0, csv.find('\n')), "T_MeV,N_FP,error,NRT,arc,Tdam,N_FP_Si,error_Si,N_FP_C,error_C");
+}
+
 TEST(DamageFunctionCommand, WritesTheJsonAndTheCsvOfTheGrid) {
   TempFolder f;
   fill(f);
@@ -152,6 +320,15 @@ TEST(DamageFunctionCommand, WritesTheJsonAndTheCsvOfTheGrid) {
   EXPECT_EQ(g.T.size(), 16U);   // Ed, the 14 points 10^-4.3 .. 10^-3 and 3e-4
   for (auto n : g.histories) EXPECT_EQ(n, 10);
   EXPECT_TRUE(fs::exists(f / "df" / (base + ".csv")));
+  // Asked again for 30 a point, it goes on from the 10: the file of 30 at once.
+  auto args = std::vector<std::string>{"damage-function", "--target", "input", "--species", "Fe", "--to", "1e-3",
+                                       "--points", "3e-4", "--histories", "30", "-j", "2", "-C", f.path().string(),
+                                       "--damage-functions"};
+  Result again = orba([&] { auto a = args; a.push_back("df"); return a; }());
+  ASSERT_EQ(again.status, 0) << again.out;
+  EXPECT_NE(again.out.find("its histories go on"), std::string::npos) << again.out;
+  ASSERT_EQ(orba([&] { auto a = args; a.push_back("once"); return a; }()).status, 0);
+  EXPECT_EQ(f.read("df/" + base + ".json"), f.read("once/" + base + ".json"));
 }
 
 }  // namespace

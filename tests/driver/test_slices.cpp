@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/command_line.h"
+#include "support/command_line_cases.h"
 #include "support/temp_folder.h"
 
 namespace orba {
@@ -164,6 +165,16 @@ TEST(Slices, ThePartFileIsNamedForTheSliceAndReadsBack) {
   EXPECT_EQ(part.entries[1].histories.size(), 4U);
   // Packed again, the same bytes.
   EXPECT_TRUE(pack_part(part) == dir.read("orba-2-3-4-8.part"));
+  EXPECT_FALSE(part.entries[0].summed);
+  // An entry from its first history is added up: its sums, records and
+  // notes, not its histories one by one.
+  run_slices(dir, {{"--entries", "1:1"}});
+  ASSERT_TRUE(unpack_part(dir.read("orba-1-1-1-12.part"), part, why)) << why;
+  ASSERT_EQ(part.entries.size(), 1U);
+  EXPECT_TRUE(part.entries[0].summed);
+  EXPECT_TRUE(part.entries[0].histories.empty());
+  EXPECT_EQ(part.entries[0].last, 12);
+  EXPECT_NE(part.entries[0].records.find("end of history, remained:      0"), std::string::npos);
 }
 
 // Writes `bytes` over the file `name` of `dir`.
@@ -253,11 +264,7 @@ TEST(Slices, PartsThatAreNotOneWholeRunAreRefusedAndNothingIsWritten) {
 }
 
 TEST(Slices, TheCommandLineOfSlicesAndOfTheMerge) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string reason;  // "" when accepted
-  };
-  const Case cases[] = {
+  testing::expect_command_lines({
       {{"--entries", "1:2", "input"},
        "--entries and --histories cut a run of the parallel mode into slices: the classic mode's one stream cannot "
        "be cut, so give -j N too (-j 1 for one thread)"},
@@ -265,26 +272,13 @@ TEST(Slices, TheCommandLineOfSlicesAndOfTheMerge) {
        "--histories '3': give the first and last history as I:J, with 1 <= I <= J"},
       {{"-j", "2", "--entries", "3:2", "input"}, "--entries '3:2': give the first and last energy entry as I:J, with 1 <= I <= J"},
       {{"-j", "2", "--entries=0:2"}, "--entries '0:2': give the first and last energy entry as I:J, with 1 <= I <= J"},
-      {{"-j", "2", "--histories", "1:5", "--bins", "10"},
-       "--bins, --bin-nm and --depth-nm cannot be given to a slice: the merge adds the slices' fine profiles in "
-       "their default bins"},
+      {{"-j", "2", "--histories", "1:5", "--bins", "10"}, ""},
       {{"merge", "input"}, "merge needs the part files (or a folder of them) after the input file"},
       {{"merge"}, "merge needs the input file and the part files (or a folder of them)"},
       {{"merge", "-j", "2", "input", "."}, "merge: unknown option '-j'"},
       {{"-j", "2", "--entries", "2:3", "--histories=4:8", "in"}, ""},
       {{"merge", "-C", "run", "input", "a.part", "parts"}, ""},
-  };
-  for (const Case& c : cases) {
-    const CommandLine got = parse_command_line(c.args);
-    std::string shown;
-    for (const auto& a : c.args) shown += a + " ";
-    if (c.reason.empty()) {
-      EXPECT_NE(got.action, CommandLine::Action::refuse) << shown << got.reason;
-    } else {
-      EXPECT_EQ(got.action, CommandLine::Action::refuse) << shown;
-      EXPECT_EQ(got.reason, c.reason) << shown;
-    }
-  }
+  });
   const CommandLine slice = parse_command_line({"-j", "2", "--entries", "2:3", "--histories=4:8", "in"});
   EXPECT_EQ(slice.entries_first, 2);
   EXPECT_EQ(slice.entries_last, 3);
@@ -295,6 +289,66 @@ TEST(Slices, TheCommandLineOfSlicesAndOfTheMerge) {
   EXPECT_EQ(merge.folder, "run");
   EXPECT_EQ(merge.input, "input");
   EXPECT_EQ(merge.parts, (std::vector<std::string>{"a.part", "parts"}));
+}
+
+// Runs the slices, each the arguments after "-j 2 --seed 5 OPTIONS", in `dir`.
+void run_slices_with(const TempFolder& dir, const std::vector<std::string>& options,
+                     const std::vector<std::vector<std::string>>& slices) {
+  for (const auto& s : slices) {
+    std::vector<std::string> args{"-j", "2", "--seed", "5"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), s.begin(), s.end());
+    args.push_back("input");
+    const Outcome o = orba(dir, args);
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+  }
+}
+
+TEST(Slices, SlicesTakeTheBinsOfTheFineProfilesAndTheMergeTakesThemFromTheParts) {
+  const std::vector<std::string> bins = {"--bin-nm", "2", "--depth-nm", "60"};
+  TempFolder whole;
+  put_run(whole);
+  std::vector<std::string> args{"-j", "2", "--seed", "5"};
+  args.insert(args.end(), bins.begin(), bins.end());
+  args.push_back("input");
+  ASSERT_EQ(orba(whole, args).status, 0);
+  TempFolder dir;
+  put_run(dir);
+  run_slices_with(dir, bins, {{"--entries", "1:2"}, {"--entries", "3:3", "--histories", "1:3"},
+                              {"--entries", "3:3", "--histories", "4:7"}});
+  const Outcome merged = orba(dir, {"merge", "input", "."});
+  ASSERT_EQ(merged.status, 0) << merged.out;
+  for (const char* f : k_run_files) EXPECT_TRUE(dir.read(f) == whole.read(f)) << f << " differs from the one run's";
+  // The fine profiles are those of the options: 30 bins of 2 nm.
+  EXPECT_NE(dir.read("results.json").find("6e-07"), std::string::npos);
+
+  // A part of other bins beside them is refused, named, before anything is written.
+  TempFolder mixed;
+  put_run(mixed);
+  run_slices_with(mixed, bins, {{"--entries", "1:2"}});
+  run_slices_with(mixed, {"--bins", "10"}, {{"--entries", "3:3"}});
+  const Outcome o = orba(mixed, {"merge", "input", "."});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, " Part orba-3-3-1-7.part: it was made with --bins 10, orba-1-2-1-12.part with --bin-nm 2 "
+                   "--depth-nm 60; nothing is written.\n");
+  expect_nothing_written(mixed, "mixed bins");
+}
+
+TEST(Slices, AMergeChecksItsPartsBeforeItBuildsATable) {
+  TempFolder slices;
+  put_run(slices);
+  run_slices(slices, {{"--entries", "1:1"}, {"--entries", "3:3"}});
+  // A folder with the input and the parts but no table: the gap is named at
+  // once, and no table is built.
+  TempFolder dir;
+  dir.write("input", k_three_energies);
+  for (const char* p : {"orba-1-1-1-12.part", "orba-3-3-1-7.part"}) dir.write(p, slices.read(p));
+  const Outcome o = orba(dir, {"merge", "input", "."});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, " Entry 2: histories 1 to 9 are in no part (a gap); nothing is written.\n");
+  EXPECT_FALSE(dir.exists("2655_2655.0"));
+  EXPECT_FALSE(dir.exists("26055.sto"));
+  expect_nothing_written(dir, "a gap, no tables");
 }
 
 TEST(Slices, AnEntryRangeBeyondTheEnergyListIsRefusedAndNothingIsWritten) {

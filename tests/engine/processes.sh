@@ -4,7 +4,7 @@
 #    reports are those of a lone run;
 #  - SIGINT while the tables are built, SIGTERM while the histories run: the
 #    statuses 130 and 143, results.json incomplete with the finished energies,
-#    no temporary file left;
+#    no temporary file left, a checkpoint at the last history;
 #  - two runs in one folder: the second refused, naming the first, or with
 #    --wait run once the first has ended;
 #  - a console pipe whose reader ends early, and a standard output closed
@@ -84,7 +84,10 @@ wait $p; s=$?
 [ $s -eq 143 ] || failed "SIGTERM during the histories: status $s, not 143"
 grep -q '"complete": false' histories/results.json || failed "SIGTERM: results.json is not incomplete"
 [ "$(grep -c '"E0_MeV"' histories/results.json)" -eq 1 ] || failed "SIGTERM: results.json does not hold the one finished energy"
-[ ! -e histories/results.json.journal ] || failed "SIGTERM: the journal of results.json was left beside the complete file"
+# The run leaves a checkpoint at its last history, and beside it the journal
+# of results.json, which a run with --resume takes up.
+[ -e histories/orba.checkpoint ] || failed "SIGTERM: no checkpoint was written at the cancel"
+[ -e histories/results.json.journal ] || failed "SIGTERM: the journal of results.json that the checkpoint names is gone"
 no_temporaries histories "SIGTERM"
 
 # 3b. SIGKILL while the histories run: the energies finished are in the

@@ -15,6 +15,7 @@
 
 #include "cascade/energy_bins.h"
 #include "cascade/model.h"
+#include "cascade/reach.h"
 #include "common/fatal.h"
 #include "common/run.h"
 #include "driver/run_driver.h"
@@ -91,16 +92,22 @@ void check_case(const Case& c) {
     const double T0 = r.en.T0[1];
     const int NHH = r.en.NHIST[1];
     ENERGY_SETUP(T0, r.mat, r.stop, r.res, r.store);
-    r.res.more.start(TallyOptions{}, T0, r.mat, 20.0 * r.res.DZ);
+    // Tilted, so that "along the entry direction" is not simply z.
+    const PrimaryStart start{T0, {1e-6, -2e-6, 3e-6}, {0.6, 0.0, 0.8}};
+    const double reach = reach_bound(r.steps, r.opt, r.mat, T0, start.cos);
+    ASSERT_TRUE(std::isfinite(reach));
+    r.res.more.start(TallyOptions{}, T0, r.mat, 20.0 * r.res.DZ, reach);
     TallySums one_bin;
-    one_bin.start(TallyOptions{true, FineBinning{1}}, T0, r.mat, 20.0 * r.res.DZ);
+    one_bin.start(TallyOptions{true, FineBinning{1}}, T0, r.mat, 20.0 * r.res.DZ, reach);
+    // The same profiles on a ladder that does not end at the reach.
+    TallySums unbounded;
+    unbounded.start(TallyOptions{}, T0, r.mat, 20.0 * r.res.DZ, HUGE_VAL);
+    double farthest = 0.0;
 
     HistoryLog log(r.files.events, r.console);
     HistoryContext h{r.opt, r.mat, r.stop, r.scat, r.steps, r.res, r.res, r.store, r.rand, r.LASTID, log};
     HistoryTally x;
     h.more = &x;
-    // Tilted, so that "along the entry direction" is not simply z.
-    const PrimaryStart start{T0, {1e-6, -2e-6, 3e-6}, {0.6, 0.0, 0.8}};
     double pairs_sq = 0.0;
     for (int IH = 1; IH <= NHH; ++IH) {
       const long long before = total_pairs(r.res);
@@ -117,7 +124,10 @@ void check_case(const Case& c) {
         EXPECT_EQ(by_movers, x.fp[k]) << "history " << IH;
       }
       std::array<long long, k_profile_kinds> in_profile{};
-      for (const ProfilePoint& p : x.points) in_profile[p.kind] += p.n;
+      for (const ProfilePoint& p : x.points) {
+        in_profile[p.kind] += p.n;
+        farthest = std::max(farthest, std::abs(p.u));
+      }
       EXPECT_EQ(in_profile[1], in_profile[0]) << "history " << IH;   // an interstitial for every vacancy
       EXPECT_EQ(in_profile[2], 1) << "history " << IH;               // one implanted ion
       EXPECT_TRUE(x.ion_stopped);
@@ -139,6 +149,7 @@ void check_case(const Case& c) {
       EXPECT_LE(x.to_displaced, T0 * (1.0 + 1e-12) * static_cast<double>(pairs + 1));
       r.res.more.add(x);
       one_bin.add(x);
+      unbounded.add(x);
     }
     r.res.VLINT.fill(0.0);
     const EnergyResult q = energy_result(T0, NHH, r.opt, r.mat, r.stop, r.scat, r.res);
@@ -166,6 +177,14 @@ void check_case(const Case& c) {
     EXPECT_EQ(b.sum[2][0], static_cast<double>(NHH));
     EXPECT_EQ(b.sq[2][0], static_cast<double>(NHH));
     EXPECT_EQ(b.sq[0][0], pairs_sq);
+    // No point lies beyond the reach of the history, which holds with room
+    // to spare; and ending the ladder there changes no bin.
+    EXPECT_LE(farthest, reach);
+    EXPECT_GT(farthest, 0.05 * reach) << "a bound this loose would save nothing";
+    const FineProfiles::Binned bounded = r.res.more.profiles.binned(), full = unbounded.profiles.binned();
+    EXPECT_EQ(bounded.edges, full.edges);
+    EXPECT_EQ(bounded.sum, full.sum);
+    EXPECT_EQ(bounded.sq, full.sq);
   }
 }
 

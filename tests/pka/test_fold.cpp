@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "pka/fold.h"
 #include "support/fatal_stop.h"
@@ -221,6 +222,123 @@ TEST(FoldDirect, StatisticalErrorByPerturbationAndInterpolationError) {
   // The NRT rate's statistical and interpolation errors are 0: its formula is exact.
   EXPECT_EQ(r.nrt.statistical, 0.0);
   EXPECT_EQ(r.nrt.interpolation, 0.0);
+}
+
+// The spectrum's errors: every bin's rate moved by its error in turn, the
+// changes summed in quadrature (exact for the rates, which are linear in the
+// bins; to first order for the efficiency, a ratio); the damage function's
+// part is that of the fold without errors.
+TEST(FoldErrors, TheSpectrumsErrorsByPerturbation) {
+  const SpeciesDamage d = iron(NrtSteps::tdam);
+  auto count = [&](double T) { return d.nrt_linear(T) * (1.1 + 0.1 * std::log10(T)); };
+  const DamageFunction f = iron_function(d, count);
+  PkaSpectrum s = one_species("Fe56", 26, 55.93, SpeciesRole::lattice, {0.0, 1e-4, 1e-3, 1e-2, 0.1}, {5, 4, 3, 2});
+  const std::vector<FoldSpeciesInput> in{input_of("Fe56", SpeciesRole::lattice, d, &f)};
+  const FoldResult bare = fold_spectrum(s, in, FoldRequest{});
+  s.species[0].error = {0.5, 0.0, 0.3, 0.4};
+  const FoldResult r = fold_spectrum(s, in, FoldRequest{});
+  double nrt2 = 0.0, arc2 = 0.0, dir2 = 0.0, eff2 = 0.0;
+  const double h = 1e-6;
+  for (std::size_t b = 0; b < 4; ++b) {
+    PkaSpectrum moved = s;
+    moved.species[0].rate[b] += h * s.species[0].error[b];
+    const FoldResult m = fold_spectrum(moved, in, FoldRequest{});
+    auto sq = [&](double x, double y) { return (x - y) * (x - y) / (h * h); };
+    nrt2 += sq(m.nrt.value, r.nrt.value);
+    arc2 += sq(m.arc.value, r.arc.value);
+    dir2 += sq(m.direct.value, r.direct.value);
+    eff2 += sq(m.efficiency, r.efficiency);
+  }
+  EXPECT_NEAR(r.nrt.statistical_spectrum / std::sqrt(nrt2), 1.0, 1e-6);
+  EXPECT_NEAR(r.arc.statistical_spectrum / std::sqrt(arc2), 1.0, 1e-6);
+  EXPECT_NEAR(r.direct.statistical_spectrum / std::sqrt(dir2), 1.0, 1e-6);
+  EXPECT_NEAR(r.efficiency_statistical_spectrum / std::sqrt(eff2), 1.0, 1e-4);
+  EXPECT_EQ(r.nrt.statistical, r.nrt.statistical_spectrum);   // the formula has no other
+  EXPECT_EQ(r.direct.statistical_df, bare.direct.statistical);
+  EXPECT_DOUBLE_EQ(r.direct.statistical, std::hypot(r.direct.statistical_df, r.direct.statistical_spectrum));
+  EXPECT_DOUBLE_EQ(r.efficiency_statistical,
+                   std::hypot(bare.efficiency_statistical, r.efficiency_statistical_spectrum));
+  EXPECT_EQ(r.species[0].direct.statistical_spectrum, r.direct.statistical_spectrum);
+}
+
+// The direct count by struck component: the fold is linear in the counts,
+// so each component's rate is the fold of the component's count alone, with
+// the PKA's own vacancy on its element's component (the fold of a lattice
+// species) and on none for an emitted particle or an element the target has
+// not; the components add up to the direct count where the site is counted.
+TEST(FoldComponents, EachComponentIsTheFoldOfItsOwnCount) {
+  const SpeciesDamage d = iron(NrtSteps::tdam);
+  auto count = [&](double T) { return d.nrt_linear(T) * 1.2; };
+  DamageFunction f = iron_function(d, count);
+  const double share[2] = {0.7, 0.3};
+  const char* const symbol[2] = {"Fe", "Cr"};
+  const int Z[2] = {26, 24};
+  for (int c = 0; c < 2; ++c) {
+    DamageComponent dc;
+    dc.symbol = symbol[c];
+    dc.Z = Z[c];
+    dc.A_amu = c == 0 ? 55.845 : 51.996;
+    for (std::size_t k = 0; k < f.T.size(); ++k) {
+      dc.N.push_back(share[c] * f.N[k]);
+      dc.sigma.push_back(share[c] * f.sigma[k] * (c == 0 ? 1.0 : 1.5));
+    }
+    f.components.push_back(dc);
+  }
+  PkaSpectrum s = one_species("Fe56", 26, 55.93, SpeciesRole::lattice, {1e-5, 1e-4, 1e-3, 1e-2}, {5, 4, 3});
+  s.species[0].error = {0.5, 0.2, 0.1};
+  for (auto [name, z, role] : {std::tuple{"He4", 2, SpeciesRole::emitted}, std::tuple{"Mn55", 25, SpeciesRole::lattice}}) {
+    SpectrumSpecies sp = s.species[0];
+    sp.name = name;
+    sp.Z = z;
+    sp.role = role;
+    s.species.push_back(sp);
+  }
+  std::vector<FoldSpeciesInput> in;
+  for (const auto& sp : s.species) in.push_back(input_of(sp.name, sp.role, d, &f));
+  FoldRequest quiet;
+  quiet.direct = false;
+  const FoldResult r = fold_spectrum(s, in, quiet);
+  ASSERT_EQ(r.species.size(), 3U);
+  for (std::size_t j = 0; j < 3; ++j) {
+    const FoldSpeciesResult& sj = r.species[j];
+    ASSERT_EQ(sj.components.size(), 2U);
+    double sum = 0.0;
+    for (int c = 0; c < 2; ++c) {
+      // The fold of the component's count alone, its own site only where it
+      // belongs: a lattice species of the component's element.
+      DamageFunction g = f;
+      g.N = f.components[static_cast<std::size_t>(c)].N;
+      g.sigma = f.components[static_cast<std::size_t>(c)].sigma;
+      g.components.clear();
+      PkaSpectrum one;
+      one.units = s.units;
+      one.species.push_back(s.species[j]);
+      const bool own = sj.role == SpeciesRole::lattice && sj.Z == Z[c];
+      one.species[0].role = own ? SpeciesRole::lattice : SpeciesRole::emitted;
+      const FoldResult alone = fold_spectrum(one, {input_of(sj.name, one.species[0].role, d, &g)}, quiet);
+      EXPECT_NEAR(sj.components[static_cast<std::size_t>(c)].direct.value / alone.direct.value, 1.0, 1e-12)
+          << sj.name << " on " << symbol[c];
+      EXPECT_NEAR(sj.components[static_cast<std::size_t>(c)].direct.statistical_df / alone.direct.statistical_df, 1.0,
+                  1e-12);
+      EXPECT_NEAR(sj.components[static_cast<std::size_t>(c)].direct.statistical_spectrum /
+                      alone.direct.statistical_spectrum,
+                  1.0, 1e-12);
+      sum += sj.components[static_cast<std::size_t>(c)].direct.value;
+    }
+    EXPECT_EQ(sj.own_site_unassigned, sj.name == std::string("Mn55"));
+    if (!sj.own_site_unassigned) EXPECT_NEAR(sum / sj.direct.value, 1.0, 1e-12) << sj.name;
+    else EXPECT_LT(sum, sj.direct.value);
+  }
+  // The total per component: the species' summed, errors in quadrature.
+  ASSERT_EQ(r.components.size(), 2U);
+  double v = 0.0, e2 = 0.0;
+  for (const auto& sj : r.species) {
+    v += sj.components[1].direct.value;
+    e2 += sj.components[1].direct.statistical * sj.components[1].direct.statistical;
+  }
+  EXPECT_NEAR(r.components[1].direct.value / v, 1.0, 1e-12);
+  EXPECT_NEAR(r.components[1].direct.statistical / std::sqrt(e2), 1.0, 1e-12);
+  EXPECT_EQ(r.components[1].symbol, "Cr");
 }
 
 // The binning error of a number linear in T: half the difference of the bin

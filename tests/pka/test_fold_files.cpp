@@ -2,6 +2,7 @@
 // CSV, the check that it fits a fold, and fold.json under its names.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "pka/fold_files.h"
@@ -59,16 +60,89 @@ TEST(DamageFunctionFile, ReadsBackTheSameDoublesAndWritesTheCsv) {
   EXPECT_EQ(files, 2);
 }
 
-TEST(DamageFunctionFile, FitsOnlyItsSpeciesTargetAndEd) {
+// A function with the sums of its points and two components (counts of
+// integers, as the histories give them).
+DamageFunction function_with_sums() {
+  DamageFunction f = small_function();
+  f.histories = {0, 4, 5};
+  f.sum = {0.0, 6.0, 20.0};
+  f.square_sum = {0.0, 14.0, 90.0};
+  for (std::size_t k = 0; k < 3; ++k) mean_and_error(f.histories[k], f.sum[k], f.square_sum[k], f.N[k], f.sigma[k]);
+  for (const char* symbol : {"Fe", "Cr"}) {
+    DamageComponent c;
+    c.symbol = symbol;
+    c.Z = symbol[0] == 'F' ? 26 : 24;
+    c.A_amu = symbol[0] == 'F' ? 55.845 : 51.996;
+    c.sum = symbol[0] == 'F' ? std::vector<double>{0.0, 4.0, 15.0} : std::vector<double>{0.0, 2.0, 5.0};
+    c.square_sum = symbol[0] == 'F' ? std::vector<double>{0.0, 6.0, 55.0} : std::vector<double>{0.0, 2.0, 7.0};
+    c.N.resize(3);
+    c.sigma.resize(3);
+    for (std::size_t k = 0; k < 3; ++k) mean_and_error(f.histories[k], c.sum[k], c.square_sum[k], c.N[k], c.sigma[k]);
+    f.components.push_back(c);
+  }
+  return f;
+}
+
+TEST(DamageFunctionFile, KeepsItsSumsAndComponentsAndAppendsTheirColumns) {
+  TempFolder dir;
+  const DamageFunction f = function_with_sums();
+  EXPECT_DOUBLE_EQ(f.N[1], 1.5);
+  EXPECT_DOUBLE_EQ(f.sigma[1], std::sqrt((14.0 / 4 - 2.25) / 4));
+  write_damage_function(f, dir.path().string(), "df");
+  const DamageFunction g = read_damage_function((dir / "df.json").string(), "df.json");
+  EXPECT_EQ(g.sum, f.sum);
+  EXPECT_EQ(g.square_sum, f.square_sum);
+  ASSERT_EQ(g.components.size(), 2U);
+  for (std::size_t c = 0; c < 2; ++c) {
+    EXPECT_EQ(g.components[c].symbol, f.components[c].symbol);
+    EXPECT_EQ(g.components[c].Z, f.components[c].Z);
+    EXPECT_EQ(g.components[c].N, f.components[c].N);
+    EXPECT_EQ(g.components[c].sigma, f.components[c].sigma);
+    EXPECT_EQ(g.components[c].square_sum, f.components[c].square_sum);
+  }
+  // The CSV keeps its first six columns and appends the components'.
+  const std::string csv = dir.read("df.csv");
+  EXPECT_EQ(csv.substr(0, csv.find('\n')), "T_MeV,N_FP,error,NRT,arc,Tdam,N_FP_Fe,error_Fe,N_FP_Cr,error_Cr");
+  EXPECT_NE(csv.find("\n1e-04,1.5,0.5590169943749475,1,1,0.09,1,0.3535533905932738,0.5,0.25\n"), std::string::npos) << csv;
+  // A mean or an error that is not that of the sums is refused.
+  DamageFunction bad = f;
+  bad.components[1].N[2] = 1.2;
+  write_damage_function(bad, dir.path().string(), "bad");
+  const FatalStop stop = stop_of([&] { read_damage_function((dir / "bad.json").string(), "bad.json"); });
+  ASSERT_EQ(stop.lines.size(), 2U);
+  EXPECT_NE(stop.lines[1].find("component Cr, point 3: N_FP 1.2 and error"), std::string::npos) << stop.lines[1];
+  // A file of version 1 (no sums, no components) is read.
+  auto doc = nlohmann::json::parse(dir.read("df.json"));
+  doc["version"] = 1;
+  doc.erase("N_FP_sum");
+  doc.erase("N_FP_square_sum");
+  doc.erase("components");
+  dir.write("v1.json", doc.dump());
+  const DamageFunction v1 = read_damage_function((dir / "v1.json").string(), "v1.json");
+  EXPECT_EQ(v1.N, f.N);
+  EXPECT_TRUE(v1.sum.empty());
+  EXPECT_TRUE(v1.components.empty());
+}
+
+TEST(DamageFunctionFile, FitsOnlyItsSpeciesTargetEdModelAndMode) {
   const DamageFunction f = small_function();
+  const DamageFunctionKey own{"Fe56", 26, f.target, 40e-6, "cascade", "parallel"};
   std::string why;
-  EXPECT_TRUE(damage_function_fits(f, "Fe56", 26, f.target, 40e-6, why));
-  EXPECT_FALSE(damage_function_fits(f, "Cr52", 24, f.target, 40e-6, why));
-  EXPECT_NE(why.find("Cr52"), std::string::npos);
-  EXPECT_FALSE(damage_function_fits(f, "Fe56", 26, "W 74", 40e-6, why));
-  EXPECT_NE(why.find("target"), std::string::npos);
-  EXPECT_FALSE(damage_function_fits(f, "Fe56", 26, f.target, 25e-6, why));
-  EXPECT_NE(why.find("Ed = 40 eV"), std::string::npos) << why;
+  EXPECT_TRUE(damage_function_fits(f, own, why));
+  struct Case {
+    DamageFunctionKey key;
+    const char* said;
+  } cases[] = {
+      {{"Cr52", 24, f.target, 40e-6, "cascade", "parallel"}, "it is of Fe56, not of Cr52"},
+      {{"Fe56", 26, "W 74", 40e-6, "cascade", "parallel"}, "not of \"W 74\""},
+      {{"Fe56", 26, f.target, 25e-6, "cascade", "parallel"}, "it is of Ed = 40 eV, not of 25 eV"},
+      {{"Fe56", 26, f.target, 40e-6, "cascade; stopping SRIM", "parallel"}, "not of \"cascade; stopping SRIM\""},
+      {{"Fe56", 26, f.target, 40e-6, "cascade", "classic"}, "of the parallel mode, not of the classic mode"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(damage_function_fits(f, c.key, why)) << c.said;
+    EXPECT_NE(why.find(c.said), std::string::npos) << why;
+  }
 }
 
 TEST(DamageFunctionFile, RefusesFilesThatAreNotOne) {

@@ -51,11 +51,30 @@ def test_damage_function_returns_its_points_as_arrays(tmp_path):
     assert (f["histories"] == 10).all()
     assert np.all(np.diff(f["T_MeV"]) > 0)
     assert os.path.isfile(f["file"]) and json.load(open(f["file"]))["N_FP"] == list(f["N_FP"])
+    # The Frenkel pairs by struck component: in iron, the count itself.
+    assert [c["symbol"] for c in f["components"]] == ["Fe"]
+    assert isinstance(f["components"][0]["N_FP"], np.ndarray)
+    assert (f["components"][0]["N_FP_sum"] == f["N_FP_sum"]).all()
+    assert f["N_FP"] == pytest.approx(f["N_FP_sum"] / np.maximum(f["histories"], 1))
     # A fold of the saved damage functions reuses them.
     spectrum = tmp_path / "pka.txt"
     spectrum.write_text("# species Fe\n# units per-atom-per-s\n1e-4 1e-3 1\n")
     doc = orba.fold(spectrum, damage_functions=run, inp=IRON, threads=1, workdir=folder_with_table(tmp_path / "f"))
     assert any("reused" in line for line in doc["console"])
+    assert doc["species"][0]["components"][0]["symbol"] == "Fe"
+    assert doc["total"]["components"][0]["direct"]["value"] == pytest.approx(doc["total"]["dpa"]["direct"]["value"])
+    # The returned function given as it is: folded without a top-up, and one
+    # of another Ed refused.
+    doc = orba.fold(spectrum, damage_functions=[f], inp=IRON, error=0.5, threads=1,
+                    workdir=folder_with_table(tmp_path / "g"))
+    assert any("given" in line for line in doc["console"])
+    other = json.load(open(f["file"]))
+    other["Ed_MeV"] = 25e-6
+    (tmp_path / "other.json").write_text(json.dumps(other))
+    with pytest.raises(orba.RunError) as e:
+        orba.fold(spectrum, damage_functions=tmp_path / "other.json", inp=IRON, threads=1,
+                  workdir=folder_with_table(tmp_path / "h"))
+    assert "Ed = 25 eV, not of 40 eV" in e.value.message
 
 
 def test_refusals_raise(tmp_path):
