@@ -38,8 +38,9 @@ void BM_ProgressLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ProgressLine);
 
+// One draw of the classic stream (arg 0) and of a per-history stream (1).
 void BM_RandDraw(benchmark::State& state) {
-  orba::Rand r;
+  orba::Rand r = state.range(0) == 0 ? orba::Rand() : orba::Rand::per_history(1, 1, 1);
   double sum = 0.0;
   for (auto _ : state) {
     sum += r();
@@ -47,6 +48,26 @@ void BM_RandDraw(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RandDraw);
+BENCHMARK(BM_RandDraw)->Arg(0)->Arg(1);
+
+// The Philox blocks of one refill, by each kernel the processor runs (0
+// plain C++, 1 SSE2, 2 AVX2); items are draws.
+void BM_PhiloxKernel(benchmark::State& state) {
+  const auto kernels = orba::philox_kernels();
+  if (static_cast<std::size_t>(state.range(0)) >= kernels.size()) {
+    state.SkipWithError("this processor lacks the kernel");
+    return;
+  }
+  const orba::PhiloxStream s(1, 1, 1);
+  double out[orba::k_philox_draws];
+  std::uint64_t block = 0;
+  for (auto _ : state) {
+    orba::philox_draws(kernels[static_cast<std::size_t>(state.range(0))], s, block, out);
+    benchmark::DoNotOptimize(out);
+    block += orba::k_philox_blocks;
+  }
+  state.SetItemsProcessed(state.iterations() * orba::k_philox_draws);
+}
+BENCHMARK(BM_PhiloxKernel)->DenseRange(0, 2);
 
 }  // namespace

@@ -99,6 +99,34 @@ void BM_ParallelHistories(benchmark::State& state, Prepared* p, int histories) {
       benchmark::Counter(double(state.iterations()) * histories, benchmark::Counter::kIsRate);
 }
 
+// The two random streams on the same histories: entry 1 run `histories` at a
+// time in the classic mode (the one Lehmer stream) and in the parallel mode
+// on one thread (a Philox stream per history), merge included. The
+// parallel row should cost what the classic row costs. In instructions
+// (independent of the machine's load), one pass of 200 histories:
+//
+//   ORBA_BENCH_HISTORIES=200 valgrind --tool=callgrind --toggle-collect='orba::run_histories*'
+//     bench_histories --benchmark_filter='Stream classic: Fe'
+//
+// (one case a process; 'Stream parallel -j 1: Fe', 'Stream classic: H' and
+// 'Stream parallel -j 1: H' likewise: on one thread the parallel mode runs
+// its histories on the calling thread, inside run_histories),
+//
+// and in time on one core: taskset -c 3 bench_histories --benchmark_filter=Stream
+// --benchmark_repetitions=5 (or bench/stream_cost.sh for whole runs).
+void BM_Stream(benchmark::State& state, Prepared* p, bool parallel, int histories) {
+  orba::Run& r = *p->run;
+  r.mode.parallel = parallel;
+  r.mode.threads = 1;
+  r.en.NHIST[1] = histories;
+  r.worker_stores.resize(1);
+  orba::ENERGY_SETUP(r.en.T0[1], r.mat, r.stop, r.res, r.store);
+  for (auto _ : state) orba::run_histories(1, r);
+  r.mode.parallel = false;
+  state.counters["histories/s"] =
+      benchmark::Counter(double(state.iterations()) * histories, benchmark::Counter::kIsRate);
+}
+
 void thread_counts(benchmark::internal::Benchmark* b) {
   const unsigned cores = orba::usable_cores();
   for (unsigned t = 1; t <= cores && t <= 8; t *= 2) b->Arg(t);
@@ -133,6 +161,14 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MinTime(1.0);
+  }
+  for (auto [name, p, n] : {std::tuple{"Fe on Fe, 100 keV", fe, 200}, {"H on Fe, 1 MeV", h1, 2000}}) {
+    for (bool parallel : {false, true}) {
+      const std::string label = std::string(parallel ? "Stream parallel -j 1: " : "Stream classic: ") + name;
+      const int histories = fixed != nullptr ? std::atoi(fixed) : n;
+      auto* b = benchmark::RegisterBenchmark(label.c_str(), BM_Stream, p, parallel, histories)->Unit(benchmark::kMillisecond);
+      if (fixed != nullptr) b->Iterations(1);
+    }
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "common/philox_draws.h"
+
 namespace orba {
 
 // The uniform random source of the Monte Carlo. Every draw has one form: a
@@ -26,35 +28,33 @@ class Rand {
   static constexpr std::int32_t M = 2147483647;
   static constexpr std::int32_t Q = 44488;
   static constexpr std::int32_t R = 3399;
-  static constexpr float CEILING = 0.99999988F;
+  static constexpr float CEILING = k_draw_ceiling;
+  // Draws made at a time, for either stream.
+  static constexpr int READY = k_philox_draws;
 
   // The classic stream from its start.
-  Rand() = default;
+  Rand() { at_[READY] = 1; }
   // The classic stream continuing from a given state (for replaying a history).
-  explicit Rand(std::int32_t state) : state_(state) {}
+  explicit Rand(std::int32_t state) { at_[READY] = state; }
 
   // The stream of history `history` of energy entry `energy` under `seed`.
   static Rand per_history(std::uint64_t seed, std::uint32_t energy, std::uint32_t history);
 
-  // One draw, widened to double.
+  // One draw, widened to double. Both streams hand out draws made ahead,
+  // READY at a time, so that a draw is the same few instructions whichever
+  // stream it comes from.
   double operator()() {
-    float v;
-    if (per_history_) {
-      if ((draws_ & 3U) == 0) refill();
-      v = static_cast<float>((block_[draws_ & 3U] >> 1) + 1U) * 0x1p-31F;
-      ++draws_;
-    } else {
-      step();
-      v = static_cast<float>(state_) * 0x1p-31F;
-    }
-    return static_cast<double>(v < CEILING ? v : CEILING);
+    if (next_ == READY) refill();
+    return ready_[next_++];
   }
 
   // Skips n draws: O(log n) for the classic stream, O(1) per history.
   void advance(std::uint64_t n);
 
-  std::int32_t state() const { return state_; }   // the classic stream's state
-  std::uint64_t draws() const { return draws_; }
+  // The classic stream's state after the draws made so far (0 for a
+  // per-history stream, which has none).
+  std::int32_t state() const { return per_history_ ? 0 : at_[next_]; }
+  std::uint64_t draws() const { return first_ + next_; }
 
  private:
   // x' = A x mod M. For a state x in 1..M-1 the 64-bit product A x lies
@@ -63,31 +63,38 @@ class Rand {
   // given from outside; 0 is taken as -1) goes by Schrage's method in 32 bits
   // (q = M div A, r = M mod A), which the folding reproduces for the states
   // of a stream.
-  void step() {
-    if (state_ > 0) {
-      const std::uint64_t p = static_cast<std::uint64_t>(A) * static_cast<std::uint64_t>(state_);
+  static std::int32_t step(std::int32_t x) {
+    if (x > 0) {
+      const std::uint64_t p = static_cast<std::uint64_t>(A) * static_cast<std::uint64_t>(x);
       std::uint64_t s = (p & static_cast<std::uint64_t>(M)) + (p >> 31);
       if (s >= static_cast<std::uint64_t>(M)) s -= static_cast<std::uint64_t>(M);
-      state_ = static_cast<std::int32_t>(s);
-    } else {
-      std::int32_t s = state_ == 0 ? -1 : state_;
-      const std::int32_t hi = s / Q;
-      const std::int32_t lo = s % Q;
-      s = A * lo - R * hi;
-      if (s < 0) s += M;
-      state_ = s;
+      return static_cast<std::int32_t>(s);
     }
-    ++draws_;
+    std::int32_t s = x == 0 ? -1 : x;
+    const std::int32_t hi = s / Q;
+    const std::int32_t lo = s % Q;
+    s = A * lo - R * hi;
+    if (s < 0) s += M;
+    return s;
   }
-  // The Philox block that holds draw draws_.
+  // The next READY draws, from draw draws() on.
   void refill();
+  void refill_classic();
 
-  std::int32_t state_ = 1;
+  alignas(32) double ready_[READY];  // draws first_ .. first_ + READY - 1
+  std::uint32_t next_ = READY;       // the next draw in ready_
   bool per_history_ = false;
-  std::uint64_t draws_ = 0;
-  std::uint32_t key_[2] = {0, 0};           // the seed
-  std::uint32_t energy_ = 0, history_ = 0;
-  std::uint32_t block_[4] = {0, 0, 0, 0};
+  std::uint64_t first_ = 0 - static_cast<std::uint64_t>(READY);
+  // The classic stream: at_[i] is its state before ready_[i], at_[READY]
+  // the state the next refill starts from.
+  std::int32_t at_[READY + 1];
+  PhiloxStream philox_;  // the per-history stream
 };
+
+// The classic stream's refill from a state at[0] in 1..M-1: at[1..READY]
+// the next states, ready[0..READY-1] their draws; over the vector registers
+// of every x86-64, or (avx2, only where processor_has_avx2()) of AVX2. The
+// refill takes the faster; both are here for the tests.
+void lehmer_ahead(bool avx2, std::int32_t* at, double* ready);
 
 }  // namespace orba
