@@ -20,11 +20,7 @@ cpu=${3:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# name | input
-cases=(
-  "Fe on Fe, 100 keV, 4000 histories|0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n-0.1 4000\n"
-  "H on Fe, 1 MeV, 40000 histories|0\n1 1.008\n7.874 1\n26 55.845 1 40\n\n-1 40000\n"
-)
+source "$(dirname "$0")/whole_run_cases.sh"
 
 cat >"$work/timed.py" <<'EOF'
 import resource, subprocess, sys, time
@@ -46,12 +42,8 @@ ratio() { echo "$1 / $2" | bc -l; }
 
 echo "load before: $(uptime | sed 's/.*load average/load average/')"
 for c in "${cases[@]}"; do
-  IFS='|' read -r name input <<<"$c"
   dir="$work/run"
-  rm -rf "$dir"
-  mkdir -p "$dir"
-  printf "$input" >"$dir/input"
-  (cd "$dir" && "$orba" input </dev/null >/dev/null)  # the tables
+  prepare_case "$c" "$dir" "$orba"
   cw=() cc=() pw=() pc=()
   for _ in $(seq "$runs"); do
     read -r w t < <(run "$dir")

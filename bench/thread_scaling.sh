@@ -16,11 +16,7 @@ threads=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# name | input
-cases=(
-  "Fe on Fe, 100 keV, 4000 histories|0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n-0.1 4000\n"
-  "H on Fe, 1 MeV, 40000 histories|0\n1 1.008\n7.874 1\n26 55.845 1 40\n\n-1 40000\n"
-)
+source "$(dirname "$0")/whole_run_cases.sh"
 wall() {  # the wall time of one run in folder $1 with options $2...
   local dir=$1
   shift
@@ -34,12 +30,8 @@ print(f"{time.monotonic() - t0:.4f}")' "$orba" "$@" input)
 
 echo "cores: $(nproc); load before: $(uptime | sed 's/.*load average/load average/')"
 for c in "${cases[@]}"; do
-  IFS='|' read -r name input <<<"$c"
   dir="$work/run"
-  rm -rf "$dir"
-  mkdir -p "$dir"
-  printf "$input" >"$dir/input"
-  (cd "$dir" && "$orba" -j 2 input </dev/null >/dev/null)  # the tables
+  prepare_case "$c" "$dir" "$orba" -j 2
   declare -A best=()
   for _ in $(seq "$runs"); do
     for n in "${threads[@]}"; do
