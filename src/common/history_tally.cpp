@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "common/fatal.h"
@@ -255,7 +256,7 @@ void FineProfiles::add(const std::vector<ProfilePoint>& points) {
   const double inverse = lattices_[first].inverse;
   const std::size_t n = points.size();
   point_cells_.resize(n);
-  long long lo = floor_cell(points[0].u * inverse), hi = lo;
+  long long lo = std::numeric_limits<long long>::max(), hi = std::numeric_limits<long long>::min();
   for (std::size_t i = 0; i < n; ++i) {
     const long long c = floor_cell(points[i].u * inverse);
     point_cells_[i] = c;

@@ -37,18 +37,6 @@ std::string MessageReader::get_string() {
 
 namespace {
 
-// A record that travels as its bytes.
-template <class T>
-void put_plain(MessageWriter& w, const T& v) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  w.put(v);
-}
-template <class T>
-void get_plain(MessageReader& r, T& v) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  r.get_bytes(&v, sizeof(T));
-}
-
 // The tables keep a pointer to their name for the index checks: a name
 // received is kept for the life of the program.
 const char* kept_name(const std::string& name) {
@@ -206,7 +194,7 @@ struct Packer {
   template <class T>
   void operator()(const PairTable<T>& t) { put_table(w, t); }
   template <class T>
-  void operator()(const T& v) { put_plain(w, v); }
+  void operator()(const T& v) { w.put(v); }
 };
 
 struct Unpacker {
@@ -217,7 +205,7 @@ struct Unpacker {
   template <class T>
   void operator()(PairTable<T>& t) { get_table(r, t); }
   template <class T>
-  void operator()(T& v) { get_plain(r, v); }
+  void operator()(T& v) { r.get_into(v); }
 };
 
 // A message of another build of the program is refused, not misread.

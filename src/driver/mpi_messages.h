@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace orba {
 
@@ -19,8 +20,10 @@ struct Setup;
 class MessageWriter {
  public:
   explicit MessageWriter(std::string& out) : out_(out) {}
+  // A value or record that travels as its bytes.
   template <class T>
   void put(const T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
     out_.append(reinterpret_cast<const char*>(&v), sizeof(T));
   }
   void put_bytes(const void* p, std::size_t n) { out_.append(static_cast<const char*>(p), n); }
@@ -38,8 +41,14 @@ class MessageReader {
   template <class T>
   T get() {
     T v;
-    get_bytes(&v, sizeof(T));
+    get_into(v);
     return v;
+  }
+  // A value or record read into place (records can be large).
+  template <class T>
+  void get_into(T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    get_bytes(&v, sizeof(T));
   }
   void get_bytes(void* p, std::size_t n);
   std::string get_string();
