@@ -249,10 +249,7 @@ void FineProfiles::add(const std::vector<ProfilePoint>& points) {
   // by halving (the lattices nest, as their widths are powers of 2 from 0).
   std::size_t first = 0;
   while (first < lattices_.size() && !lattices_[first].alive) ++first;
-  if (first == lattices_.size()) {
-    fatal_stop({" The fine profiles cannot cover the points reached: they spread over more than " +
-                std::to_string(bins_) + " bins of " + std::to_string(lattices_.back().width) + " cm."});
-  }
+  if (first == lattices_.size()) cannot_cover();
   const double inverse = lattices_[first].inverse;
   const std::size_t n = points.size();
   point_cells_.resize(n);
@@ -309,10 +306,124 @@ void FineProfiles::add(const std::vector<ProfilePoint>& points) {
   }
   // No rung holds the points in one cell: every rung is kept.
   top_ = lattices_.size();
-  if (!lattices_.back().alive) {
-    fatal_stop({" The fine profiles cannot cover the points reached: they spread over more than " +
-                std::to_string(bins_) + " bins of " + std::to_string(lattices_.back().width) + " cm."});
+  if (!lattices_.back().alive) cannot_cover();
+}
+
+void FineProfiles::cannot_cover() const {
+  fatal_stop({" The fine profiles cannot cover the points reached: they spread over more than " +
+              std::to_string(bins_) + " bins of " + std::to_string(lattices_.back().width) + " cm."});
+}
+
+void FineProfiles::zero() {
+  below_.fill(0.0);
+  below_sq_.fill(0.0);
+  beyond_.fill(0.0);
+  beyond_sq_.fill(0.0);
+  reached_ = false;
+  lo_ = hi_ = 0.0;
+  for (Lattice& l : lattices_) {
+    l.base = 0;
+    l.alive = true;
+    if (mode_ == Mode::ladder || mode_ == Mode::width) {
+      l.bins.clear();
+    } else {
+      std::fill(l.bins.begin(), l.bins.end(), Bin{});
+    }
   }
+  top_ = lattices_.size();
+}
+
+const FineProfiles::Lattice& FineProfiles::rung(std::size_t i, Lattice& made) const {
+  if (top_ >= lattices_.size() || i <= top_) return lattices_[i];
+  // One cell, or the cells -1 and 0: the same sums in the cells halved.
+  const Lattice& t = lattices_[top_];
+  made.width = lattices_[i].width;
+  made.inverse = lattices_[i].inverse;
+  made.alive = t.alive;
+  made.bins = t.bins;
+  made.base = t.base >> (i - top_);
+  return made;
+}
+
+bool FineProfiles::add_lattice(Lattice& to, const Lattice& from, long long cap) {
+  if (from.bins.empty()) return true;
+  const long long lo = from.base, hi = from.base + static_cast<long long>(from.bins.size()) - 1;
+  const long long size = static_cast<long long>(to.bins.size());
+  if (size == 0 || lo < to.base || hi >= to.base + size) {
+    const long long new_lo = size > 0 ? std::min(to.base, lo) : lo;
+    const long long new_hi = size > 0 ? std::max(to.base + size - 1, hi) : hi;
+    if (new_hi - new_lo + 1 > cap) return false;
+    if (size > 0 && new_lo < to.base) {
+      to.bins.insert(to.bins.begin(), static_cast<std::size_t>(to.base - new_lo), Bin{});
+    }
+    to.bins.resize(static_cast<std::size_t>(new_hi - new_lo + 1));
+    to.base = new_lo;
+  }
+  for (std::size_t j = 0; j < from.bins.size(); ++j) {
+    Bin& b = to.bins[static_cast<std::size_t>(from.base - to.base) + j];
+    for (std::size_t k = 0; k < k_profile_kinds; ++k) {
+      b.sum[k] += from.bins[j].sum[k];
+      b.sq[k] += from.bins[j].sq[k];
+    }
+  }
+  return true;
+}
+
+void FineProfiles::add(const FineProfiles& o) {
+  for (std::size_t k = 0; k < k_profile_kinds; ++k) {
+    below_[k] += o.below_[k];
+    below_sq_[k] += o.below_sq_[k];
+    beyond_[k] += o.beyond_[k];
+    beyond_sq_[k] += o.beyond_sq_[k];
+  }
+  if (mode_ == Mode::one) {
+    if (!o.reached_) return;
+    lo_ = reached_ ? std::min(lo_, o.lo_) : o.lo_;
+    hi_ = reached_ ? std::max(hi_, o.hi_) : o.hi_;
+    reached_ = true;
+    Bin& b = lattices_[0].bins[0];
+    for (std::size_t k = 0; k < k_profile_kinds; ++k) {
+      b.sum[k] += o.lattices_[0].bins[0].sum[k];
+      b.sq[k] += o.lattices_[0].bins[0].sq[k];
+    }
+    return;
+  }
+  if (mode_ != Mode::ladder) {
+    Lattice& l = lattices_[0];
+    if (!add_lattice(l, o.lattices_[0], bins_)) {
+      fatal_stop({" The fine profiles of bin width " + std::to_string(l.width * 1e7) + " nm need more than " +
+                      std::to_string(k_max_fine_bins) + " bins to cover the points reached.",
+                  " Choose a wider --bin-nm, or --bins N, or a --depth-nm."});
+    }
+    return;
+  }
+  // Rung by rung, each as it stands; a rung that either drops, or that
+  // their points together spread over more than `bins` cells of, drops.
+  Lattice mine, theirs;
+  std::vector<Lattice> made(lattices_.size());
+  for (std::size_t i = 0; i < lattices_.size(); ++i) {
+    if (top_ < lattices_.size() && i > top_) made[i] = rung(i, mine);
+  }
+  for (std::size_t i = 0; i < lattices_.size(); ++i) {
+    if (top_ < lattices_.size() && i > top_) lattices_[i] = std::move(made[i]);
+  }
+  top_ = lattices_.size();
+  for (std::size_t i = 0; i < lattices_.size(); ++i) {
+    Lattice& l = lattices_[i];
+    const Lattice& t = o.rung(i, theirs);
+    if (!t.alive) l.alive = false;
+    if (l.alive && !add_lattice(l, t, bins_)) l.alive = false;
+  }
+  for (std::size_t i = 0; i < lattices_.size(); ++i) {
+    const Lattice& l = lattices_[i];
+    if (l.alive && (l.bins.size() == 1 || (l.bins.size() == 2 && l.base == -1))) {
+      top_ = i;
+      break;
+    }
+  }
+  bool any = false;
+  for (const Lattice& l : lattices_) any = any || l.alive;
+  if (!any) cannot_cover();
 }
 
 FineProfiles::Binned FineProfiles::binned() const {
@@ -380,6 +491,51 @@ void TallySums::start(const TallyOptions& o, double T0, const MATERIAL& mat, dou
 int TallySums::spectrum_bin(double T) const {
   // The last bin whose lower edge is at or below T (the first, below them all).
   return static_cast<int>(std::upper_bound(edges.begin() + 1, edges.end() - 1, T) - (edges.begin() + 1));
+}
+
+void TallySums::zero() {
+  fp.fill(0.0);
+  fp_sq.fill(0.0);
+  fpc.fill(0.0);
+  fpc_sq.fill(0.0);
+  for (auto& row : by) row.fill(0.0);
+  electronic = electronic_sq = damage = damage_sq = displaced = displaced_sq = atomic = worst_balance = 0.0;
+  stops = behind = u1 = u2 = u3 = u4 = rho1 = rho2 = rho4 = 0.0;
+  for (auto& row : spectrum) std::fill(row.begin(), row.end(), 0.0);
+  std::fill(spectrum_tdam.begin(), spectrum_tdam.end(), 0.0);
+  if (on) profiles.zero();
+}
+
+void TallySums::add(const TallySums& o) {
+  for (int k = 1; k <= NCOMP; ++k) {
+    fp[k] += o.fp[k];
+    fp_sq[k] += o.fp_sq[k];
+    fpc[k] += o.fpc[k];
+    fpc_sq[k] += o.fpc_sq[k];
+    for (int s = 1; s <= NCOMP + 1; ++s) by[s][k] += o.by[s][k];
+  }
+  electronic += o.electronic;
+  electronic_sq += o.electronic_sq;
+  damage += o.damage;
+  damage_sq += o.damage_sq;
+  displaced += o.displaced;
+  displaced_sq += o.displaced_sq;
+  atomic += o.atomic;
+  worst_balance = std::max(worst_balance, o.worst_balance);
+  stops += o.stops;
+  behind += o.behind;
+  u1 += o.u1;
+  u2 += o.u2;
+  u3 += o.u3;
+  u4 += o.u4;
+  rho1 += o.rho1;
+  rho2 += o.rho2;
+  rho4 += o.rho4;
+  for (std::size_t k = 0; k < spectrum.size(); ++k) {
+    for (std::size_t i = 0; i < spectrum[k].size(); ++i) spectrum[k][i] += o.spectrum[k][i];
+  }
+  for (std::size_t i = 0; i < spectrum_tdam.size(); ++i) spectrum_tdam[i] += o.spectrum_tdam[i];
+  if (on) profiles.add(o.profiles);
 }
 
 void TallySums::add(const HistoryTally& h) {

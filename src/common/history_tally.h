@@ -122,6 +122,12 @@ class FineProfiles {
   void start(const FineBinning& b, double path_cm, double reach_cm);
   // One history's points.
   void add(const std::vector<ProfilePoint>& points);
+  // The sums of other histories, kept by a copy of these profiles made
+  // after start() and zeroed (every sum is one of whole counts or their
+  // squares, so the order of the additions changes no bit).
+  void add(const FineProfiles& other);
+  // No history: the binning as start() left it.
+  void zero();
 
   struct Binned {
     std::vector<double> edges;   // cm, bins + 1 of them
@@ -160,6 +166,12 @@ class FineProfiles {
   void gather(const std::vector<ProfilePoint>& points);
   void gather(const std::vector<ProfilePoint>& points, long long lo, long long hi);
   long long cell_of(double u, const Lattice& l) const;
+  // Rung i of the ladder as it stands: above top_, made from rung top_.
+  const Lattice& rung(std::size_t i, Lattice& made) const;
+  // The cells of `from` added into `to`, whose window may grow to `cap`
+  // cells; false when it would grow beyond.
+  static bool add_lattice(Lattice& to, const Lattice& from, long long cap);
+  [[noreturn]] void cannot_cover() const;
 
   Mode mode_ = Mode::ladder;
   int bins_ = 100;
@@ -205,6 +217,11 @@ struct TallySums {
   void start(const TallyOptions& o, double T0, const MATERIAL& mat, double path_cm, double reach_cm);
   // A finished history.
   void add(const HistoryTally& h);
+  // The sums of other histories, kept by a copy of these made after
+  // start() and zeroed.
+  void add(const TallySums& other);
+  // No history, the bins kept.
+  void zero();
   int spectrum_bin(double T) const;
 };
 

@@ -16,6 +16,7 @@
 #include "driver/run_driver.h"
 #include "driver/slices.h"
 #include "driver/sums_state.h"
+#include "engine/block_sums.h"
 #include "engine/file_sinks.h"
 
 namespace orba {
@@ -249,9 +250,17 @@ RunPoint resume_start_up(const std::string& input_name, Run& run, FileSinks& sin
   if (identity.tables_sum != c.tables_sum || identity.tables_size != c.tables_size) {
     refuse_resume("it was written by a run with other tables than those of this folder");
   }
-  if (c.merged > resolved(EnergyRequest{c.IE}, run).total) {
+  const int total = resolved(EnergyRequest{c.IE}, run).total;
+  if (c.merged > total) {
     refuse_resume("it holds " + std::to_string(c.merged) + " histories of entry " + std::to_string(c.IE) +
                   ", which has fewer");
+  }
+  if (!ends_block(c.merged, total)) {
+    // A run adds up its histories in blocks, and stands between two blocks
+    // at every checkpoint; an earlier version did not.
+    refuse_resume("it stops after history " + std::to_string(c.merged) + " of entry " + std::to_string(c.IE) +
+                  ", inside a block of " + std::to_string(k_block_histories) +
+                  " histories (it was written by an earlier version of this program)");
   }
   if (!sinks.resume(run, c.files, why)) refuse_resume(why);
   if (sinks.energies() != c.IE - 1) {

@@ -24,6 +24,7 @@
 #include "driver/mpi_messages.h"
 #include "driver/run_driver.h"
 #include "driver/sums_state.h"
+#include "engine/block_sums.h"
 #include "engine/engine.h"
 #include "engine/history_loop.h"
 #include "engine/history_runner.h"
@@ -37,9 +38,14 @@ namespace {
 
 constexpr char k_part_mark[] = "ORBA-PART\n";
 constexpr std::size_t k_part_mark_size = sizeof k_part_mark - 1;
-constexpr std::uint32_t k_part_layout = 3;
-// How far the threads of a slice run ahead of the packing, per thread.
+constexpr std::uint32_t k_part_layout = 4;
+// Parts of the layouts before added up their histories one after another,
+// not in blocks: the merge refuses them.
+constexpr std::uint32_t k_oldest_part_layout = 4;
+// How far the threads of a slice run ahead of the packing, per thread: in
+// histories, and in blocks of histories.
 constexpr int k_slots_per_thread = 16;
+constexpr int k_blocks_per_thread = 4;
 
 std::uint32_t cksum_of(std::string_view bytes) {
   Cksum c;
@@ -156,8 +162,8 @@ std::string pack_part(const PartFile& part) {
   for (const PartEntry& e : part.entries) {
     for (int v : {e.IE, e.NHIST, e.first, e.last, e.summed ? 1 : 0}) w.put(static_cast<std::int32_t>(v));
     if (e.summed) {
+      w.put(static_cast<std::int32_t>(e.summed_last));
       for (const std::string* t : {&e.sums, &e.records, &e.notes}) w.put_string(*t);
-      continue;
     }
     for (const std::string& h : e.histories) {
       w.put(static_cast<std::uint64_t>(h.size()));
@@ -183,6 +189,11 @@ bool unpack_part(const std::string& bytes, PartFile& part, std::string& why) {
       why = "it has a layout this program does not read";
       return false;
     }
+    if (layout < k_oldest_part_layout) {
+      why = "it was written by an earlier version of this program, which added up the histories in another "
+            "order: run its slice again";
+      return false;
+    }
     unpack_identity(r, part, layout >= 2);
     part.asked.I = r.get<std::int32_t>();
     part.asked.J = r.get<std::int32_t>();
@@ -204,15 +215,21 @@ bool unpack_part(const std::string& bytes, PartFile& part, std::string& why) {
         why = "its entry " + std::to_string(IE) + " is not laid out as a part's entry is";
         return false;
       }
+      int from = e.first;
       if (form == 1) {
         e.summed = true;
+        e.summed_last = r.get<std::int32_t>();
+        if (e.summed_last < 1 || e.summed_last > e.last ||
+            (e.summed_last != e.NHIST && e.summed_last % k_block_histories != 0)) {
+          why = "its entry " + std::to_string(IE) + " is not laid out as a part's entry is";
+          return false;
+        }
         e.sums = r.get_string();
         e.records = r.get_string();
         e.notes = r.get_string();
-        part.entries.push_back(std::move(e));
-        continue;
+        from = e.summed_last + 1;
       }
-      for (int IH = e.first; IH <= e.last; ++IH) {
+      for (int IH = from; IH <= e.last; ++IH) {
         const auto n = r.get<std::uint64_t>();
         std::string h(n, '\0');
         r.get_bytes(h.data(), n);
@@ -276,39 +293,47 @@ int run_slice(const std::string& argument, const RunMode& mode, const TallyOptio
             check_step_points(*setup);
             const int threads = threads_for(mode.threads, count);
             std::exception_ptr failure;
-            // From history 1 the histories are added up here, in order, as
-            // the merge of a run adds them; after it, kept one by one.
-            e.summed = e.first == 1;
+            // From history 1 the histories are added up here in blocks, as
+            // the merge of a run adds them, up to the last block that ends
+            // in the slice; after it, kept one by one.
+            e.summed_last = e.first == 1 ? (e.last == r.total ? e.last : e.last - e.last % k_block_histories) : 0;
+            e.summed = e.summed_last > 0;
             int added = 0;
-            {
-              HistoryProducer producer(*setup, *res, stores, IE, primary_start(r, *setup), {}, e.first, count,
-                                       threads, k_slots_per_thread * threads, cancel);
-              std::string line;
+            if (e.summed) {
+              HistoryProducer producer(*setup, *res, stores, IE, primary_start(r, *setup), {}, 1, e.summed_last,
+                                       threads, k_blocks_per_thread * threads, cancel, r.total);
+              producer.run_blocks([&](FinishedBlock& b) {
+                if (b.stopped) {
+                  failure = b.stopped->failure;
+                  return false;
+                }
+                added += b.added;
+                b.sums.add_to(*res);
+                e.records += b.records;
+                for (const auto& n : b.notes) e.notes += n.second;
+                return true;
+              });
+              if (!failure) {
+                MessageWriter w(e.sums);
+                pack_sums(*res, w);
+              }
+            }
+            const int from = e.summed ? e.summed_last + 1 : e.first;
+            if (!failure && from <= e.last) {
+              HistoryProducer producer(*setup, *res, stores, IE, primary_start(r, *setup), {}, from,
+                                       e.last - from + 1, threads, k_slots_per_thread * threads, cancel);
               producer.run([&](int IH, FinishedHistory& f) {
                 if (f.failure) {
                   failure = f.failure;
                   return false;
                 }
                 ++added;
-                if (e.summed) {
-                  add_history(f.share, *res);
-                  e.records += f.log.kept_records();
-                  line.clear();
-                  append_history_end(r.total, IH, line);
-                  e.records += line;
-                  e.notes += f.log.kept_notes();
-                  return true;
-                }
                 std::string bytes;
                 MessageWriter w(bytes);
                 pack_history(IH, f, w);
                 e.histories.push_back(std::move(bytes));
                 return true;
               });
-              if (e.summed && !failure) {
-                MessageWriter w(e.sums);
-                pack_sums(*res, w);
-              }
             }
             if (failure) std::rethrow_exception(failure);
             check_cancel(cancel);
@@ -347,10 +372,9 @@ class PartsRunner final : public HistoryRunner {
     FinishedHistory f;
     bool going = true;
     for (const PartEntry* e : entries_[request.IE]) {
-      if (e->summed) {
-        // Histories 1..last: the first of the entry's parts (the coverage
-        // is checked), whose sums are those of the run after them.
-        if (e->last < request.first) continue;
+      if (e->summed && e->summed_last >= request.first) {
+        // Histories 1..summed_last: the first of the entry's parts (the
+        // coverage is checked), whose sums are those of the run after them.
         try {
           MessageReader r(e->sums);
           unpack_sums(r, res);
@@ -359,12 +383,12 @@ class PartsRunner final : public HistoryRunner {
           throw std::runtime_error("the sums of entry " + std::to_string(request.IE) +
                                    " of a part are not laid out as sums are");
         }
-        merger.merged_elsewhere(1, e->last, e->records, e->notes);
-        continue;
+        merger.merged_elsewhere(1, e->summed_last, e->records, e->notes);
       }
-      for (int IH = e->first; going && IH <= e->last; ++IH) {
+      const int from = e->summed ? e->summed_last + 1 : e->first;
+      for (int IH = from; going && IH <= e->last; ++IH) {
         if (IH < request.first || IH > request.last) continue;
-        MessageReader r(e->histories[static_cast<std::size_t>(IH - e->first)]);
+        MessageReader r(e->histories[static_cast<std::size_t>(IH - from)]);
         if (unpack_history(r, f) != IH || !r.at_end()) {
           throw std::runtime_error("history " + std::to_string(IH) + " of entry " + std::to_string(request.IE) +
                                    " of a part is not laid out as a history is");

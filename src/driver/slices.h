@@ -8,31 +8,33 @@
 // The part file orba-I-J-A-B.part (binary, the numbers as their bytes in
 // memory, as the MPI ranks exchange them):
 //   "ORBA-PART\n"                    10 bytes
-//   u32  layout version (3)
+//   u32  layout version (4)
 //   u64  seed of the streams
 //   u32  checksum of the input file's bytes, u64 their count
 //   u32  checksum of the packed stopping and scattering tables, u64 their count
 //   i32  NE, the entries of the energy list
 //   i32  the new tallies on (1) or off (0), i32 --bins, f64 --bin-nm,
-//        f64 --depth-nm: the bins of the fine profiles (not in layout 1,
-//        whose parts were made with the default bins)
+//        f64 --depth-nm: the bins of the fine profiles
 //   i32  I, J, A, B                  the slice as asked
 //   then for each entry IE = I..J:
 //     i32 IE, i32 NHIST(IE), i32 first, i32 last  (first > last: none)
-//     i32 form (not in layouts 1 and 2, whose entries are all of form 0):
+//     i32 form:
 //     form 0, the histories one by one: for each IH = first..last, in order,
 //       u64 n, then n bytes: the history as pack_history writes it (its
 //       tallies, depth profiles and sums, whose square-sum terms follow
 //       from them, its events records and console notes, its failure);
-//     form 1, histories 1..last added up (first = 1: nothing comes before
-//       them, so their sums are those of a run): u64 n + the sums as
+//     form 1 (first = 1), histories 1..S added up in blocks of histories
+//       (engine/block_sums.h), S the end of the last block that ends in the
+//       slice (last itself when last is NHIST): i32 S, u64 n + the sums as
 //       pack_sums writes them (driver/sums_state.h), u64 n + the events
 //       records of the histories with their "end of history" records,
-//       u64 n + their console notes
+//       u64 n + their console notes; then histories S + 1..last one by one
+//       as in form 0
 //   u32  checksum of every byte before it
 // A slice writes its entries that start at history 1 in form 1: a few
 // hundred kB whatever their histories, where form 0 takes 15 to 180 kB a
-// history of iron at 10 keV to 1 MeV.
+// history of iron at 10 keV to 1 MeV. Parts of the layouts before 4, whose
+// sums were added up history after history, are refused.
 // The checksums are those of common/checksum.h.
 #include <cstdint>
 #include <string>
@@ -73,9 +75,10 @@ struct PartEntry {
   int NHIST = 0;
   int first = 1;
   int last = 0;
-  std::vector<std::string> histories;  // pack_history of first..last
+  std::vector<std::string> histories;  // pack_history of first..last (summed: of summed_last + 1..last)
   bool summed = false;
-  std::string sums;      // pack_sums of the sums of histories 1..last
+  int summed_last = 0;   // summed: the histories 1..summed_last are added up, in blocks
+  std::string sums;      // pack_sums of the sums of histories 1..summed_last
   std::string records;   // their events records, with their "end of history" records
   std::string notes;     // their console notes
 };

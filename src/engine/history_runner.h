@@ -74,13 +74,14 @@ class ClassicRunner final : public HistoryRunner {
   int LASTID_ = 0;
 };
 
-// Told of the histories of the parallel mode as they are merged, on the
-// thread that merges, one at a time: what a checkpoint of the run keeps.
+// Told of the blocks of histories of the parallel mode as they are merged,
+// on the thread that merges, one at a time: what a checkpoint of the run
+// keeps.
 class MergeWatcher {
  public:
   virtual ~MergeWatcher() = default;
-  // History IH of the request (resolved) is merged: `sums` hold the
-  // histories 1..IH of the energy. A stop thrown here stops the run after
+  // The block of histories that history IH of the request (resolved) ends
+  // is merged: `sums` hold the histories 1..IH of the energy. A stop thrown here stops the run after
   // the threads have ended.
   virtual void merged(const EnergyRequest& request, int IH, const RESULTS& sums) = 0;
 };
@@ -88,7 +89,7 @@ class MergeWatcher {
 // The parallel mode on the threads of this process: history IH of entry IE
 // on the stream of (seed, IE, IH), on `threads` threads, each with a recoil
 // store of `stores` (made as needed); `watcher`, if any, is told of every
-// merged history.
+// merged block of histories.
 class ThreadRunner final : public HistoryRunner {
  public:
   ThreadRunner(unsigned threads, std::vector<RECSTORE>& stores, MergeWatcher* watcher = nullptr)

@@ -12,9 +12,10 @@
 namespace orba {
 namespace {
 
-// How far the threads may run ahead of the merge, in histories per thread:
-// room for a long history to hold up the merge while the others go on.
-constexpr int k_slots_per_thread = 16;
+// How far the threads may run ahead of the merge, in blocks of histories
+// per thread: room for a long history to hold up the merge while the others
+// go on.
+constexpr int k_blocks_per_thread = 4;
 
 }  // namespace
 
@@ -42,12 +43,38 @@ void run_one_history(int IE, int IH, const PrimaryStart& start, const Setup& set
 }
 
 HistoryMerger::HistoryMerger(const EnergyRequest& request, RESULTS& res, HistoryOutput& out,
-                             const CancelToken* cancel)
-    : T0_(request.E0), NHH_(request.total), last_(request.last), res_(res), out_(out), cancel_(cancel) {}
+                             const CancelToken* cancel, MergeWatcher* watcher)
+    : request_(request), res_(res), out_(out), cancel_(cancel), watcher_(watcher) {}
+
+HistoryMerger::~HistoryMerger() = default;
 
 void append_history_end(int NHH, int IH, std::string& line) {
   static const FortranFormat f_remained("('end of history, remained:',I7)");
   f_remained.append(line, {NHH - IH});
+}
+
+BlockSums& HistoryMerger::open() {
+  if (!open_) {
+    open_ = std::make_unique<BlockSums>();
+    open_->start(res_);
+  }
+  return *open_;
+}
+
+void HistoryMerger::progress(int IH) {
+  if (out_.console.history_due(IH == request_.last)) {
+    format_progress(request_.E0, IH, line_);
+    out_.console.history(line_, IH == request_.last);
+  }
+}
+
+void HistoryMerger::merged_up_to(int IH) {
+  if (!ends_block(IH, request_.total)) return;
+  if (open_) {
+    open_->add_to(res_);
+    open_->clear();
+  }
+  if (watcher_ != nullptr) watcher_->merged(request_, IH, res_);
 }
 
 bool HistoryMerger::merge(int IH, FinishedHistory& f) {
@@ -58,20 +85,55 @@ bool HistoryMerger::merge(int IH, FinishedHistory& f) {
       f.log.pass_on(out_.events, out_.console);
     } else {
       check_cancel(cancel_);  // before anything of the history is merged
-      add_history(f.share, res_);
+      open().add(f.share);
       f.log.pass_on(out_.events, out_.console);
       line_.clear();
-      append_history_end(NHH_, IH, line_);
+      append_history_end(request_.total, IH, line_);
       out_.events.write(line_);
-
-      if (out_.console.history_due(IH == last_)) {
-        format_progress(T0_, IH, line_);
-        out_.console.history(line_, IH == last_);
-      }
+      progress(IH);
       if (out_.merged) out_.merged(IH);
+      merged_up_to(IH);
     }
   } catch (...) {
     if (!failure) failure = std::current_exception();
+  }
+  if (failure) {
+    failure_ = failure;
+    return false;
+  }
+  return true;
+}
+
+bool HistoryMerger::merge(FinishedBlock& b) {
+  std::exception_ptr failure;
+  try {
+    if (b.added > 0) {
+      check_cancel(cancel_);  // before anything of the block is merged
+      const int last = b.first + b.added - 1;
+      const bool whole = starts_block(b.first) && ends_block(last, request_.total);
+      if (whole && (!open_ || open_->histories() == 0)) {
+        b.sums.add_to(res_);   // as the open block would be, from zero
+      } else {
+        if (b.added > 1 && open_ && open_->histories() > 0) {
+          throw std::logic_error("a block of histories merged into the middle of another");
+        }
+        open().add(b.sums);
+      }
+      out_.events.write(b.records);
+      std::size_t n = 0;
+      for (int IH = b.first; IH <= last; ++IH) {
+        if (n < b.notes.size() && b.notes[n].first == IH) out_.console.records(b.notes[n++].second);
+        progress(IH);
+        if (out_.merged) out_.merged(IH);
+      }
+      merged_up_to(last);
+    }
+    if (b.stopped) {
+      b.stopped->log.pass_on(out_.events, out_.console);
+      failure = b.stopped->failure;
+    }
+  } catch (...) {
+    failure = std::current_exception();
   }
   if (failure) {
     failure_ = failure;
@@ -85,29 +147,63 @@ void HistoryMerger::merged_elsewhere(int first, int last, const std::string& rec
   out_.events.write(records);
   if (!notes.empty()) out_.console.records(notes);
   for (int IH : {first, last}) {
-    if (out_.console.history_due(IH == last_)) {
-      format_progress(T0_, IH, line_);
-      out_.console.history(line_, IH == last_);
-    }
+    progress(IH);
     if (IH == last) break;
   }
   if (out_.merged) out_.merged(last);
 }
 
 void HistoryMerger::finish() {
+  // The histories of a block still open join the sums (a request that ends
+  // inside a block, a history that stopped the run) unless the run is
+  // cancelled: then the sums stay those of the blocks complete, which a
+  // checkpoint may keep.
+  bool cancelled = is_cancelled(cancel_);
+  if (failure_) {
+    try {
+      std::rethrow_exception(failure_);
+    } catch (const Cancelled&) {
+      cancelled = true;
+    } catch (...) {
+    }
+  }
+  if (open_ && !cancelled) {
+    open_->add_to(res_);
+    open_->clear();
+  }
   if (failure_) std::rethrow_exception(failure_);
   out_.console.line("");
 }
 
 HistoryProducer::HistoryProducer(const Setup& setup, const RESULTS& bins, std::vector<RECSTORE>& stores, int IE,
                                  const PrimaryStart& start, std::vector<int> histories, int first, int count,
-                                 int threads, int window, const CancelToken* cancel)
+                                 int threads, int window, const CancelToken* cancel, int total)
     : setup_(setup), bins_(bins), stores_(stores), IE_(IE), start_(start), histories_(std::move(histories)),
-      first_(first),
-      count_(count), cancel_(cancel), threads_(std::max(threads, 1)), last_(count - 1) {
+      first_(first), count_(count), cancel_(cancel), threads_(std::max(threads, 1)), total_(total),
+      last_(count - 1) {
   if (stores_.size() < static_cast<std::size_t>(threads_)) stores_.resize(static_cast<std::size_t>(threads_));
-  const int n = std::min(std::max(1, window), std::max(count, 1));
-  for (int i = 0; i < n; ++i) slots_.push_back(std::make_unique<Slot>());
+  if (total_ > 0) {
+    if (!histories_.empty()) throw std::logic_error("blocks of histories are blocks of consecutive histories");
+    // The first block may start inside its block of the energy, the last
+    // end inside it.
+    const int end = first + count;
+    for (int IH = first; IH < end; IH += (IH == first ? k_block_histories - (IH - 1) % k_block_histories
+                                                       : k_block_histories)) {
+      block_first_.push_back(IH);
+    }
+    block_first_.push_back(end);
+    count_ = static_cast<int>(block_first_.size()) - 1;
+    last_ = count_ - 1;
+    scratch_.resize(static_cast<std::size_t>(threads_));
+  }
+  const int n = std::min(std::max(1, window), std::max(count_, 1));
+  for (int i = 0; i < n; ++i) {
+    slots_.push_back(std::make_unique<Slot>());
+    if (total_ > 0) {
+      slots_.back()->block = std::make_unique<FinishedBlock>();
+      slots_.back()->block->sums.start(bins);
+    }
+  }
 }
 
 HistoryProducer::~HistoryProducer() {
@@ -118,6 +214,13 @@ HistoryProducer::~HistoryProducer() {
 void HistoryProducer::run(const Sink& sink) {
   sink_ = &sink;
   // The others are joined before this returns, however the histories end.
+  std::vector<std::jthread> pool;
+  for (int w = 1; w < threads_; ++w) pool.emplace_back([this, w] { work(w); });
+  work(0);
+}
+
+void HistoryProducer::run_blocks(const BlockSink& sink) {
+  block_sink_ = &sink;
   std::vector<std::jthread> pool;
   for (int w = 1; w < threads_; ++w) pool.emplace_back([this, w] { work(w); });
   work(0);
@@ -148,8 +251,43 @@ void HistoryProducer::stop() {
   window_.notify_all();
 }
 
-void HistoryProducer::work(int w) {
+void HistoryProducer::run_position(int w, int pos, Slot& s) {
   RECSTORE& store = stores_[static_cast<std::size_t>(w)];
+  if (!s.block) {
+    run_one_history(IE_, history(pos), start_, setup_, bins_, store, s.h);
+    return;
+  }
+  FinishedBlock& b = *s.block;
+  b.first = block_first_[static_cast<std::size_t>(pos)];
+  b.added = 0;
+  b.sums.clear();
+  b.records.clear();
+  b.notes.clear();
+  b.stopped.reset();
+  FinishedHistory& f = scratch_[static_cast<std::size_t>(w)];
+  const int end = block_first_[static_cast<std::size_t>(pos) + 1];
+  for (int IH = b.first; IH < end; ++IH) {
+    run_one_history(IE_, IH, start_, setup_, bins_, store, f);
+    if (!f.failure) {
+      try {
+        b.sums.add(f.share);
+      } catch (...) {
+        f.failure = std::current_exception();
+      }
+    }
+    if (f.failure) {
+      b.stopped = std::make_unique<FinishedHistory>(std::move(f));
+      f = FinishedHistory{};
+      return;
+    }
+    b.records += f.log.kept_records();
+    append_history_end(total_, IH, b.records);
+    if (!f.log.kept_notes().empty()) b.notes.emplace_back(IH, f.log.kept_notes());
+    ++b.added;
+  }
+}
+
+void HistoryProducer::work(int w) {
   for (;;) {
     int pos;
     {
@@ -161,11 +299,11 @@ void HistoryProducer::work(int w) {
       pos = next_++;
     }
     Slot& s = slot(pos);
-    run_one_history(IE_, history(pos), start_, setup_, bins_, store, s.h);
+    run_position(w, pos, s);
     std::unique_lock<std::mutex> lock(mutex_);
     s.done = true;
-    if (s.h.failure) last_ = std::min(last_, pos);  // nothing after it is started
-    if (sink_ != nullptr) {
+    if (failed(s)) last_ = std::min(last_, pos);  // nothing after it is started
+    if (sink_ != nullptr || block_sink_ != nullptr) {
       pass_ready(lock);
     } else {
       done_.notify_one();
@@ -183,7 +321,7 @@ void HistoryProducer::pass_ready(std::unique_lock<std::mutex>& lock) {
     const int pos = taken_;
     Slot& s = slot(pos);
     lock.unlock();
-    const bool go = (*sink_)(history(pos), s.h);
+    const bool go = s.block ? (*block_sink_)(*s.block) : (*sink_)(history(pos), s.h);
     lock.lock();
     if (!go) {
       stopped_ = true;
@@ -208,25 +346,12 @@ void ThreadRunner::run(const Setup& setup, const EnergyRequest& request, RESULTS
   }
   const int threads = threads_for(threads_, count);
 
-  HistoryMerger merger(r, res, out, cancel);
-  std::exception_ptr watcher_stop;
+  HistoryMerger merger(r, res, out, cancel, watcher_);
   {
     HistoryProducer producer(setup, res, stores_, r.IE, primary_start(r, setup), {}, r.first, count, threads,
-                             k_slots_per_thread * threads, cancel);
-    producer.run([&](int IH, FinishedHistory& f) {
-      if (!merger.merge(IH, f)) return false;
-      if (watcher_ == nullptr) return true;
-      // On a worker thread: a stop is raised once the threads have ended.
-      try {
-        watcher_->merged(r, IH, res);
-      } catch (...) {
-        watcher_stop = std::current_exception();
-        return false;
-      }
-      return true;
-    });
+                             k_blocks_per_thread * threads, cancel, r.total);
+    producer.run_blocks([&](FinishedBlock& b) { return merger.merge(b); });
   }
-  if (watcher_stop) std::rethrow_exception(watcher_stop);
   // A cancel may have stopped the threads before the merge met it.
   merger.finish();
   check_cancel(cancel);

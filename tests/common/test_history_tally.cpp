@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace orba {
@@ -146,6 +147,47 @@ TEST(FineProfiles, GivenWidthAndGivenDepth) {
     EXPECT_EQ(b.beyond, e.beyond);
     EXPECT_EQ(b.beyond_sq, e.beyond_sq);
     EXPECT_GT(e.below[0] + e.beyond[0], 0.0);   // the case tests something
+  }
+}
+
+// Histories added up in blocks, each block into a zeroed copy of the
+// profiles as started and then added to the others, give every bin, square
+// and edge of the histories added one by one: in every binning, with blocks
+// of one history, of a few and of many, and with the narrow histories that
+// leave the ladder's coarse rungs unmade on either side.
+TEST(FineProfiles, BlocksAddedUpApartGiveTheSumsOfTheHistoriesOneByOne) {
+  std::vector<History> all = histories(120, 3e-6, 2e-6, 21);
+  for (const History& h : histories(30, 3e-6, 1e-9, 22)) all.insert(all.begin(), h);
+  for (const History& h : histories(10, 3e-6, 1e-9, 23)) all.insert(all.begin() + 60, h);
+  const FineBinning binnings[] = {{100, 0.0, 0.0}, {13, 0.0, 0.0}, {1, 0.0, 0.0}, {100, 0.5, 0.0},
+                                  {25, 0.0, 40.0}, {100, 3.0, 40.0}};
+  for (const FineBinning& fine : binnings) {
+    for (double reach : {HUGE_VAL, 2e-5}) {
+      FineProfiles one;
+      one.start(fine, 5e-6, reach);
+      const FineProfiles started = one;
+      for (const History& h : all) one.add(h);
+      for (std::size_t block : {1U, 3U, 8U, 50U}) {
+        const std::string shown = std::to_string(fine.bins) + " bins, " + std::to_string(fine.bin_nm) + " nm, depth " +
+                                  std::to_string(fine.depth_nm) + " nm, blocks of " + std::to_string(block);
+        FineProfiles sums = started, part = started;
+        for (std::size_t i = 0; i < all.size(); i += block) {
+          part.zero();
+          for (std::size_t j = i; j < std::min(all.size(), i + block); ++j) part.add(all[j]);
+          sums.add(part);
+        }
+        const FineProfiles::Binned a = one.binned(), b = sums.binned();
+        EXPECT_EQ(b.edges, a.edges) << shown;
+        EXPECT_EQ(b.sum, a.sum) << shown;
+        EXPECT_EQ(b.sq, a.sq) << shown;
+        EXPECT_EQ(b.below, a.below) << shown;
+        EXPECT_EQ(b.below_sq, a.below_sq) << shown;
+        EXPECT_EQ(b.beyond, a.beyond) << shown;
+        EXPECT_EQ(b.beyond_sq, a.beyond_sq) << shown;
+        // And against the counts binned by hand at those edges.
+        if (!a.edges.empty()) expect_same(b, by_hand(all, b.edges));
+      }
+    }
   }
 }
 

@@ -27,7 +27,7 @@ namespace {
 using testing::TempFolder;
 
 // Iron in iron, events on, three energies.
-const char* const k_input = "0 0.1 0.05 1\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.005 12\n0.01 9\n0.002 7\n";
+const char* const k_input = "0 0.1 0.05 1\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.005 12\n0.01 9\n0.002 20\n";
 const char* const k_files[] = {"inform.txt", "output.001", "output.002", "output.003", "events", "results.json"};
 
 struct Outcome {
@@ -52,9 +52,10 @@ void put_run(const TempFolder& dir, const char* input = k_input) {
   }
 }
 
-// A run of seed 5 in `dir` with a checkpoint after every history, stopped
-// by a cancel (as by SIGTERM) once history IH of entry IE is merged: the
-// checkpoint stands after that history.
+// A run of seed 5 in `dir` with a checkpoint after every block of histories
+// (eight, or the energy's last ones), stopped by a cancel (as by SIGTERM)
+// once history IH of entry IE is merged: the checkpoint stands after the
+// block of that history.
 void run_stopped_at(const TempFolder& dir, int IE, int IH, const TallyOptions& tallies = {}, double every_s = 1e-9) {
   std::ostringstream out;
   std::istringstream in;
@@ -101,7 +102,7 @@ TEST(Checkpoint, ARunStoppedAndResumedWritesTheFilesOfOneRun) {
   ASSERT_EQ(orba(whole, {"-j", "2", "--seed", "5", "--no-checkpoint", "input"}).status, 0);
   // In the middle of an entry, after the last history of an entry before its
   // report, and in the last entry.
-  const int points[][2] = {{2, 4}, {2, 9}, {3, 6}};
+  const int points[][2] = {{2, 8}, {2, 9}, {3, 16}};
   for (const auto& p : points) {
     const std::string shown = "stopped at entry " + std::to_string(p[0]) + ", history " + std::to_string(p[1]);
     TempFolder dir;
@@ -119,13 +120,14 @@ TEST(Checkpoint, ARunStoppedAndResumedWritesTheFilesOfOneRun) {
     expect_files_of(dir, whole, shown);
   }
   // A cancel (SIGTERM) long before a checkpoint is due writes one at the
-  // last history merged.
+  // end of the last block merged: the cancel in history 4 comes before the
+  // block's sums are complete.
   TempFolder dir;
   put_run(dir);
   run_stopped_at(dir, 2, 4, {}, 1e6);
   const CheckpointFile c = checkpoint_of(dir);
   EXPECT_EQ(c.IE, 2);
-  EXPECT_EQ(c.merged, 4);
+  EXPECT_EQ(c.merged, 8);
   ASSERT_EQ(orba(dir, {"-j", "1", "--seed", "5", "--resume", "input"}).status, 0);
   expect_files_of(dir, whole, "cancelled, a checkpoint at the cancel");
 }
@@ -284,17 +286,17 @@ TEST(Checkpoint, WithoutResumeACheckpointLeftIsSaidAndRemovedAndTheRunStartsOver
   };
   const Case cases[] = {
       {"of this run", {"-j", "2", "--seed", "5", "input"},
-       " The checkpoint orba.checkpoint of a run of this input stopped at entry 2, history 4, is removed: this run "
+       " The checkpoint orba.checkpoint of a run of this input stopped at entry 2, history 8, is removed: this run "
        "starts from the beginning (--resume goes on from a checkpoint)\n"},
       {"of another seed", {"-j", "2", "--seed", "5", "input"}, ""},
       {"of this run, none kept", {"-j", "2", "--seed", "5", "--no-checkpoint", "input"},
-       " The checkpoint orba.checkpoint of a run of this input stopped at entry 2, history 4, is removed: this run "
+       " The checkpoint orba.checkpoint of a run of this input stopped at entry 2, history 8, is removed: this run "
        "starts from the beginning (--resume goes on from a checkpoint)\n"},
   };
   for (const Case& c : cases) {
     TempFolder dir;
     put_run(dir);
-    run_stopped_at(dir, 2, 4);
+    run_stopped_at(dir, 2, 8);
     std::string note = c.note;
     if (note.empty()) {
       // The checkpoint of a run of seed 6 in its place.

@@ -115,6 +115,9 @@ TEST(Slices, MergedSlicesGiveTheFilesOfOneParallelRun) {
          {{"--histories", "1:2"}, {"--histories", "3:7"}, {"--histories", "8:8"}, {"--histories", "9:20"}}},
         {"entries and histories crossed",
          {{"--entries", "1:1", "--histories", "6:20"}, {"--entries", rest}, {"--entries", "1:1", "--histories", "1:5"}}},
+        // From history 1 across a block of eight, its end, and the rest.
+        {"history slices across blocks",
+         {{"--histories", "1:11"}, {"--histories", "12:16"}, {"--histories", "17:20"}}},
     };
     std::vector<std::string> given;
     for (const std::string& t : input.tables) given.push_back(std::filesystem::path(t).filename().string());
