@@ -9,24 +9,39 @@ namespace orba {
 
 namespace {
 
-// The CRC of one byte value shifted in at the top, for every byte value.
-constexpr std::array<std::uint32_t, 256> crc_table() {
-  std::array<std::uint32_t, 256> t{};
+// The CRC of one byte value shifted in at the top, for every byte value;
+// and in row k the same followed by k zero bytes, so that eight bytes go in
+// at once (the tables of a slicing-by-8 CRC, most significant bit first).
+constexpr std::array<std::array<std::uint32_t, 256>, 8> crc_tables() {
+  std::array<std::array<std::uint32_t, 256>, 8> t{};
   for (std::uint32_t b = 0; b < 256; ++b) {
     std::uint32_t c = b << 24;
     for (int bit = 0; bit < 8; ++bit) c = (c & 0x80000000U) != 0 ? (c << 1) ^ 0x04C11DB7U : c << 1;
-    t[b] = c;
+    t[0][b] = c;
+  }
+  for (std::size_t k = 1; k < 8; ++k) {
+    for (std::uint32_t b = 0; b < 256; ++b) t[k][b] = (t[k - 1][b] << 8) ^ t[0][t[k - 1][b] >> 24];
   }
   return t;
 }
-constexpr std::array<std::uint32_t, 256> k_crc = crc_table();
+constexpr std::array<std::array<std::uint32_t, 256>, 8> k_crc = crc_tables();
 
-std::uint32_t crc_byte(std::uint32_t crc, unsigned char byte) { return (crc << 8) ^ k_crc[(crc >> 24) ^ byte]; }
+std::uint32_t crc_byte(std::uint32_t crc, unsigned char byte) { return (crc << 8) ^ k_crc[0][(crc >> 24) ^ byte]; }
 
 }  // namespace
 
 void Cksum::add(std::string_view bytes) {
-  for (char ch : bytes) crc_ = crc_byte(crc_, static_cast<unsigned char>(ch));
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t n = bytes.size();
+  std::uint32_t crc = crc_;
+  for (; n >= 8; n -= 8, p += 8) {
+    const std::uint32_t x = crc ^ (static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+                                   static_cast<std::uint32_t>(p[2]) << 8 | p[3]);
+    crc = k_crc[7][x >> 24] ^ k_crc[6][(x >> 16) & 0xFFU] ^ k_crc[5][(x >> 8) & 0xFFU] ^ k_crc[4][x & 0xFFU] ^
+          k_crc[3][p[4]] ^ k_crc[2][p[5]] ^ k_crc[1][p[6]] ^ k_crc[0][p[7]];
+  }
+  for (; n > 0; --n, ++p) crc = crc_byte(crc, *p);
+  crc_ = crc;
   size_ += bytes.size();
 }
 

@@ -9,6 +9,7 @@
 #include "common/capacities.h"
 #include "common/history_tally.h"
 #include "common/table.h"
+#include "common/zeroed_buffer.h"
 
 namespace orba {
 
@@ -189,7 +190,8 @@ struct MOVER {
 
 // The recoils waiting to be followed, last in first out. A cache line of its
 // own: the stores of the parallel mode's threads stand side by side, and
-// NATOM changes at every push and pop.
+// NATOM changes at every push and pop. The entries are mapped as a cascade
+// first reaches them (common/zeroed_buffer.h).
 struct alignas(64) RECSTORE {
   struct Entry {
     double T = 0.0, P2 = 0.0;
@@ -197,7 +199,7 @@ struct alignas(64) RECSTORE {
     double ID = 0.0;   // the id, kept as a real
     int K = 0, GEN = 0, IDE = 0;
   };
-  std::vector<Entry> ATOM = std::vector<Entry>(NATOM_MAX + 1);   // entries 1..NATOM_MAX
+  ZeroedBuffer<Entry> ATOM = ZeroedBuffer<Entry>(NATOM_MAX + 1);   // entries 1..NATOM_MAX
   int NATOM = 0;
 };
 
