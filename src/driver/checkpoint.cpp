@@ -159,10 +159,10 @@ bool unpack_checkpoint(const std::string& bytes, CheckpointFile& c, std::string&
   return true;
 }
 
-Checkpointer::Checkpointer(const Workspace& ws, const RunIdentity& identity, double every_s, FileSinks& sinks)
-    : ws_(ws), every_(every_s), sinks_(sinks), last_(std::chrono::steady_clock::now()) {
-  static_cast<RunIdentity&>(head_) = identity;
-}
+Checkpointer::Checkpointer(const Workspace& ws, std::function<RunIdentity()> identity, double every_s,
+                           FileSinks& sinks)
+    : ws_(ws), identity_(std::move(identity)), every_(every_s), sinks_(sinks),
+      last_(std::chrono::steady_clock::now()) {}
 
 void Checkpointer::merged(const EnergyRequest& request, int IH, const RESULTS& sums) {
   last_IE_ = request.IE;
@@ -188,6 +188,12 @@ void Checkpointer::cancelled(const RESULTS& sums) {
 }
 
 void Checkpointer::write(const RESULTS& sums) {
+  if (identity_) {
+    // Taken at the first checkpoint: a run that ends before it never packs
+    // its tables for their checksum.
+    static_cast<RunIdentity&>(head_) = identity_();
+    identity_ = nullptr;
+  }
   head_.files = sinks_.marks();
   head_.sums.clear();
   MessageWriter w(head_.sums);
@@ -277,7 +283,7 @@ RunPoint resume_start_up(const std::string& input_name, Run& run, FileSinks& sin
   } catch (const std::exception&) {
     refuse_resume("its sums are not laid out as the sums of an energy are");
   }
-  checkpointer = std::make_unique<Checkpointer>(run.ws, identity, options.every_s, sinks);
+  checkpointer = std::make_unique<Checkpointer>(run.ws, [identity] { return identity; }, options.every_s, sinks);
   run.console.line(" The run goes on from the checkpoint " + std::string(k_checkpoint_file) + ": entry " +
                    std::to_string(c.IE) + " after its history " + std::to_string(c.merged));
   return RunPoint{c.IE, c.merged + 1};

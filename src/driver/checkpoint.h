@@ -32,6 +32,7 @@
 // file is never copied. The checksums are those of common/checksum.h.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,7 +79,9 @@ bool unpack_checkpoint(const std::string& bytes, CheckpointFile& c, std::string&
 // files to the disk and writes the checkpoint with the sums.
 class Checkpointer final : public MergeWatcher {
  public:
-  Checkpointer(const Workspace& ws, const RunIdentity& identity, double every_s, FileSinks& sinks);
+  // `identity` gives the identity of the run, asked for at the first
+  // checkpoint.
+  Checkpointer(const Workspace& ws, std::function<RunIdentity()> identity, double every_s, FileSinks& sinks);
 
   void merged(const EnergyRequest& request, int IH, const RESULTS& sums) override;
 
@@ -94,6 +97,7 @@ class Checkpointer final : public MergeWatcher {
   void write(const RESULTS& sums);
 
   Workspace ws_;
+  std::function<RunIdentity()> identity_;   // until the first checkpoint
   CheckpointFile head_;
   std::chrono::duration<double> every_;
   FileSinks& sinks_;

@@ -21,19 +21,21 @@
 #include "common/text_file.h"
 #include "driver/command_line.h"
 #include "driver/mpi_messages.h"
+#include "engine/block_sums.h"
 #include "engine/engine.h"
 #include "engine/history_runner.h"
 #include "engine/parallel_histories.h"
 
 namespace orba {
 
-// Chunks of 1 to 32 histories, about 16 a rank for every energy: small
-// enough to share an energy out evenly, large enough that a message carries
-// many histories.
+// Chunks of 8 to 32 histories, whole blocks of histories (engine/block_sums.h),
+// about 16 a rank for every energy: small enough to share an energy out
+// evenly, large enough that a message carries many histories.
 HistoryDeal::HistoryDeal(int NHH, int ranks, std::int64_t first_chunk)
     : NHH_(std::max(NHH, 0)), ranks_(std::max(ranks, 1)), first_chunk_(first_chunk) {
   const int per = 16 * ranks_;
-  chunk = std::clamp((NHH_ + per - 1) / per, 1, 32);
+  const int blocks = (std::clamp((NHH_ + per - 1) / per, 1, 32) + k_block_histories - 1) / k_block_histories;
+  chunk = blocks * k_block_histories;
   chunks = (NHH_ + chunk - 1) / chunk;
 }
 
@@ -54,13 +56,16 @@ namespace {
 // The finished histories and the ends of the ranks go to rank 0 under this tag.
 constexpr int k_tag_histories = 15;
 
-// What a message of a rank holds, item after item.
-enum class Item : std::uint8_t { history = 1, stop = 2, end = 3 };
+// What a message of a rank holds, item after item: the blocks of histories
+// in order, or a stop met outside them; then the rank's end.
+enum class Item : std::uint8_t { block = 1, stop = 2, end = 3 };
 
-// The threads may run this many histories ahead of the merge, per thread,
-// and at least three chunks.
-constexpr int k_slots_per_thread = 16;
-int window_of(int threads, const HistoryDeal& deal) { return std::max(k_slots_per_thread * threads, 3 * deal.chunk); }
+// The threads may run this many blocks of histories ahead of the merge, per
+// thread, and at least three chunks.
+constexpr int k_blocks_per_thread = 4;
+int window_of(int threads, const HistoryDeal& deal) {
+  return std::max(k_blocks_per_thread * threads, 3 * deal.chunk / k_block_histories);
+}
 
 // A rank sends its histories in a message at the end of each chunk, or
 // sooner when the records of the events file make it this large.
@@ -129,6 +134,7 @@ class RootGroup final : public HistoryRunner {
       throw std::logic_error("the ranks of an MPI job run whole energies of the list, in its order");
     }
     ++next_entry_;
+    incoming_.reset();   // the blocks of this energy have its bins
     const HistoryDeal deal(NHH, ranks_, first_chunk_);
     first_chunk_ += deal.chunks;
     if (NHH < 1) {
@@ -142,19 +148,20 @@ class RootGroup final : public HistoryRunner {
     HistoryMerger merger(q, res, out, cancel);
     {
       HistoryProducer producer(setup, res, stores_, IE, primary_start(q, setup), std::move(own), 1, count, threads,
-                               window_of(threads, deal), cancel);
+                               window_of(threads, deal), cancel, NHH);
       if (count > 0) producer.start();
       int pos = 0;
-      for (int IH = 1; IH <= NHH; ++IH) {
+      // Block after block: every chunk is whole blocks of one rank.
+      for (int IH = 1; IH <= NHH; IH += k_block_histories) {
         const int r = deal.owner(IH);
         bool go;
         if (r == 0) {
-          FinishedHistory* f = nullptr;
-          while ((f = producer.wait(pos, std::chrono::milliseconds(10))) == nullptr) check_cancel(cancel);
-          go = merger.merge(IH, *f);
+          FinishedBlock* b = nullptr;
+          while ((b = producer.wait_block(pos, std::chrono::milliseconds(10))) == nullptr) check_cancel(cancel);
+          go = merger.merge(*b);
           if (go) producer.release(pos++);
         } else {
-          go = merger.merge(IH, next_history(r, IH));
+          go = merger.merge(next_block(r, IH, res));
         }
         if (!go) break;
       }
@@ -201,21 +208,29 @@ class RootGroup final : public HistoryRunner {
     return *s.reader;
   }
 
-  // History IH from rank r; a stop the rank met outside its histories takes
-  // the place of the history, with nothing written.
-  FinishedHistory& next_history(int r, int IH) {
+  // The block of history IH from rank r; a stop the rank met outside its
+  // histories takes the place of the block, with nothing written.
+  FinishedBlock& next_block(int r, int IH, const RESULTS& bins) {
+    if (!incoming_) {
+      incoming_ = std::make_unique<FinishedBlock>();
+      incoming_->sums.start(bins);
+    }
+    FinishedBlock& b = *incoming_;
     MessageReader& m = next_item(r);
     const auto item = m.get<Item>();
-    if (item == Item::history) {
-      if (unpack_history(m, incoming_) != IH) protocol_error(r, "a history out of order");
+    if (item == Item::block) {
+      if (unpack_block_of_histories(m, b) != IH) protocol_error(r, "a block of histories out of order");
     } else if (item == Item::stop) {
-      incoming_.share.reset();
-      incoming_.log.clear();
-      incoming_.failure = unpack_failure(m);
+      b.first = IH;
+      b.added = 0;
+      b.records.clear();
+      b.notes.clear();
+      b.stopped = std::make_unique<FinishedHistory>();
+      b.stopped->failure = unpack_failure(m);
     } else {
       protocol_error(r, "its end before history " + std::to_string(IH));
     }
-    return incoming_;
+    return b;
   }
 
   const int ranks_;
@@ -223,7 +238,7 @@ class RootGroup final : public HistoryRunner {
   std::int64_t first_chunk_ = 0;
   int next_entry_ = 1;
   std::vector<RECSTORE> stores_;
-  FinishedHistory incoming_;
+  std::unique_ptr<FinishedBlock> incoming_;   // started for the energy at its first block from a rank
 };
 
 // The messages a rank has sent and rank 0 has not yet taken.
@@ -314,20 +329,28 @@ class RankWorker final : public HistoryRunner {
     const int threads = threads_for(setup.mode.threads, count);
 
     HistoryProducer producer(setup, res, stores_, q.IE, primary_start(q, setup), own, 1, count, threads,
-                             window_of(threads, deal));
+                             window_of(threads, deal), nullptr, q.total);
     producer.start();
-    for (int pos = 0; pos < count; ++pos) {
-      // The sends in flight go on while the history runs.
-      FinishedHistory* f = nullptr;
-      while ((f = producer.wait(pos, std::chrono::milliseconds(1))) == nullptr) outbox_.progress();
-      const int IH = own[static_cast<std::size_t>(pos)];
-      if (overflow_ && !f->failure) f->failure = recoil_store_overflow_stop();
+    for (int pos = 0; pos < producer.count(); ++pos) {
+      // The sends in flight go on while the histories run.
+      FinishedBlock* b = nullptr;
+      while ((b = producer.wait_block(pos, std::chrono::milliseconds(1))) == nullptr) outbox_.progress();
+      if (overflow_ && !b->stopped) {
+        // The block's first history stops the run instead.
+        b->added = 0;
+        b->sums.clear();
+        b->records.clear();
+        b->notes.clear();
+        b->stopped = std::make_unique<FinishedHistory>();
+        b->stopped->failure = recoil_store_overflow_stop();
+      }
       overflow_ = false;
-      w_.put(Item::history);
-      pack_history(IH, *f, w_);
-      const bool failed = f->failure != nullptr;
+      w_.put(Item::block);
+      pack_block_of_histories(*b, w_);
+      const bool failed = b->stopped != nullptr;
+      const int next = b->first + b->added;
       producer.release(pos);
-      const bool chunk_end = pos + 1 == count || deal.owner(IH + 1) != rank_;
+      const bool chunk_end = pos + 1 == producer.count() || deal.owner(next) != rank_;
       if (failed || chunk_end || message_.size() >= k_message_bytes) send();
       if (failed) {
         producer.stop();

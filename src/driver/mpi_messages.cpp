@@ -9,6 +9,7 @@
 #include "cascade/model.h"
 #include "common/fatal.h"
 #include "common/run.h"
+#include "driver/sums_state.h"
 #include "engine/parallel_histories.h"
 
 namespace orba {
@@ -454,6 +455,43 @@ int unpack_history(MessageReader& r, FinishedHistory& f) {
   }
   f.share.close();
   return IH;
+}
+
+void pack_block_of_histories(const FinishedBlock& b, MessageWriter& w) {
+  w.put<std::int32_t>(b.first);
+  w.put<std::int32_t>(b.added);
+  w.put_string(b.records);
+  w.put<std::int64_t>(static_cast<std::int64_t>(b.notes.size()));
+  for (const auto& [IH, text] : b.notes) {
+    w.put<std::int32_t>(IH);
+    w.put_string(text);
+  }
+  pack_block(b.sums, w);
+  w.put<std::int32_t>(b.stopped ? 1 : 0);
+  if (b.stopped) pack_history(b.first + b.added, *b.stopped, w);
+}
+
+int unpack_block_of_histories(MessageReader& r, FinishedBlock& b) {
+  b.first = r.get<std::int32_t>();
+  b.added = r.get<std::int32_t>();
+  b.records = r.get_string();
+  const auto notes = r.get<std::int64_t>();
+  if (b.added < 0 || notes < 0 || notes > b.added) throw std::runtime_error("a block received names bad counts");
+  b.notes.clear();
+  for (std::int64_t i = 0; i < notes; ++i) {
+    const int IH = r.get<std::int32_t>();
+    b.notes.emplace_back(IH, r.get_string());
+  }
+  unpack_block(r, b.sums);
+  if (b.sums.histories() != b.added) throw std::runtime_error("a block received holds other histories than it names");
+  b.stopped.reset();
+  if (r.get<std::int32_t>() != 0) {
+    b.stopped = std::make_unique<FinishedHistory>();
+    if (unpack_history(r, *b.stopped) != b.first + b.added) {
+      throw std::runtime_error("a block received names another history as its stop");
+    }
+  }
+  return b.first;
 }
 
 }  // namespace orba

@@ -13,6 +13,7 @@
 
 namespace orba {
 
+struct FinishedBlock;
 struct FinishedHistory;
 struct Setup;
 
@@ -82,5 +83,12 @@ void pack_history(int IH, const FinishedHistory& f, MessageWriter& w);
 // Into `f`, which is reset first; returns IH. The square-sum terms are
 // computed again from the tallies, as the history's own rank did.
 int unpack_history(MessageReader& r, FinishedHistory& f);
+
+// The finished histories of a block: their first, their count, their sums
+// (over the bins they touched), records and notes, and the history that
+// stopped the run after them, if one did.
+void pack_block_of_histories(const FinishedBlock& b, MessageWriter& w);
+// Into `b`, whose sums were started for the energy; returns b.first.
+int unpack_block_of_histories(MessageReader& r, FinishedBlock& b);
 
 }  // namespace orba

@@ -120,7 +120,8 @@ void RUN(const std::string& input_name, Run& run, HistoryRunner* runner, const C
           fatal_stop_at_once({" The input file \"" + input_name + "\" cannot be read again: " +
                               (absent ? "it does not exist" : error) + "."});
         }
-        checkpointer = std::make_unique<Checkpointer>(run.ws, run_identity(run, raw), checkpoints.every_s, sinks);
+        checkpointer = std::make_unique<Checkpointer>(
+            run.ws, [&run, raw] { return run_identity(run, raw); }, checkpoints.every_s, sinks);
       }
     }
     std::unique_ptr<HistoryRunner> own;

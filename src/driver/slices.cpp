@@ -165,9 +165,11 @@ std::string pack_part(const PartFile& part) {
       w.put(static_cast<std::int32_t>(e.summed_last));
       for (const std::string* t : {&e.sums, &e.records, &e.notes}) w.put_string(*t);
     }
-    for (const std::string& h : e.histories) {
-      w.put(static_cast<std::uint64_t>(h.size()));
-      w.put_bytes(h.data(), h.size());
+    w.put(static_cast<std::int32_t>(e.pieces.size()));
+    for (const PartEntry::Piece& p : e.pieces) {
+      w.put(static_cast<std::int32_t>(p.block ? 2 : 1));
+      w.put(static_cast<std::uint64_t>(p.bytes.size()));
+      w.put_bytes(p.bytes.data(), p.bytes.size());
     }
   }
   w.put(cksum_of(bytes));
@@ -215,7 +217,6 @@ bool unpack_part(const std::string& bytes, PartFile& part, std::string& why) {
         why = "its entry " + std::to_string(IE) + " is not laid out as a part's entry is";
         return false;
       }
-      int from = e.first;
       if (form == 1) {
         e.summed = true;
         e.summed_last = r.get<std::int32_t>();
@@ -227,13 +228,25 @@ bool unpack_part(const std::string& bytes, PartFile& part, std::string& why) {
         e.sums = r.get_string();
         e.records = r.get_string();
         e.notes = r.get_string();
-        from = e.summed_last + 1;
       }
-      for (int IH = from; IH <= e.last; ++IH) {
+      const int pieces = r.get<std::int32_t>();
+      const int from = e.summed ? e.summed_last + 1 : e.first;
+      if (pieces < 0 || pieces > std::max(e.last - from + 1, 0)) {
+        why = "its entry " + std::to_string(IE) + " is not laid out as a part's entry is";
+        return false;
+      }
+      for (int k = 0; k < pieces; ++k) {
+        const int kind = r.get<std::int32_t>();
         const auto n = r.get<std::uint64_t>();
-        std::string h(n, '\0');
-        r.get_bytes(h.data(), n);
-        e.histories.push_back(std::move(h));
+        if ((kind != 1 && kind != 2) || n > body.size()) {
+          why = "its entry " + std::to_string(IE) + " is not laid out as a part's entry is";
+          return false;
+        }
+        PartEntry::Piece p;
+        p.block = kind == 2;
+        p.bytes.assign(n, '\0');
+        r.get_bytes(p.bytes.data(), n);
+        e.pieces.push_back(std::move(p));
       }
       part.entries.push_back(std::move(e));
     }
@@ -318,20 +331,44 @@ int run_slice(const std::string& argument, const RunMode& mode, const TallyOptio
                 pack_sums(*res, w);
               }
             }
+            // After them: the histories up to the end of the first one's
+            // block one by one, then block by block.
             const int from = e.summed ? e.summed_last + 1 : e.first;
-            if (!failure && from <= e.last) {
+            const int head_end =
+                starts_block(from) ? from - 1
+                                   : std::min(e.last, ((from - 1) / k_block_histories + 1) * k_block_histories);
+            if (!failure && from <= head_end) {
               HistoryProducer producer(*setup, *res, stores, IE, primary_start(r, *setup), {}, from,
-                                       e.last - from + 1, threads, k_slots_per_thread * threads, cancel);
+                                       head_end - from + 1, threads, k_slots_per_thread * threads, cancel);
               producer.run([&](int IH, FinishedHistory& f) {
                 if (f.failure) {
                   failure = f.failure;
                   return false;
                 }
                 ++added;
-                std::string bytes;
-                MessageWriter w(bytes);
+                PartEntry::Piece p;
+                MessageWriter w(p.bytes);
                 pack_history(IH, f, w);
-                e.histories.push_back(std::move(bytes));
+                e.pieces.push_back(std::move(p));
+                return true;
+              });
+            }
+            const int blocks_from = std::max(from, head_end + 1);
+            if (!failure && blocks_from <= e.last) {
+              HistoryProducer producer(*setup, *res, stores, IE, primary_start(r, *setup), {}, blocks_from,
+                                       e.last - blocks_from + 1, threads, k_blocks_per_thread * threads, cancel,
+                                       r.total);
+              producer.run_blocks([&](FinishedBlock& b) {
+                if (b.stopped) {
+                  failure = b.stopped->failure;
+                  return false;
+                }
+                added += b.added;
+                PartEntry::Piece p;
+                p.block = true;
+                MessageWriter w(p.bytes);
+                pack_block_of_histories(b, w);
+                e.pieces.push_back(std::move(p));
                 return true;
               });
             }
@@ -368,6 +405,10 @@ class PartsRunner final : public HistoryRunner {
 
   void run(const Setup&, const EnergyRequest& request, RESULTS& res, HistoryOutput& out,
            const CancelToken* cancel) override {
+    if (request.first != 1 || request.last != request.total) {
+      throw std::logic_error("the merge of parts runs whole energies");
+    }
+    block_.reset();   // the blocks of this energy have its bins
     HistoryMerger merger(request, res, out, cancel);
     FinishedHistory f;
     bool going = true;
@@ -385,11 +426,29 @@ class PartsRunner final : public HistoryRunner {
         }
         merger.merged_elsewhere(1, e->summed_last, e->records, e->notes);
       }
-      const int from = e->summed ? e->summed_last + 1 : e->first;
-      for (int IH = from; going && IH <= e->last; ++IH) {
-        if (IH < request.first || IH > request.last) continue;
-        MessageReader r(e->histories[static_cast<std::size_t>(IH - from)]);
-        if (unpack_history(r, f) != IH || !r.at_end()) {
+      for (const PartEntry::Piece& p : e->pieces) {
+        if (!going) break;
+        MessageReader r(p.bytes);
+        if (p.block) {
+          if (!block_) {
+            block_ = std::make_unique<FinishedBlock>();
+            block_->sums.start(res);
+          }
+          int first = 0;
+          try {
+            first = unpack_block_of_histories(r, *block_);
+          } catch (const std::exception&) {
+            first = 0;
+          }
+          if (first < 1 || !r.at_end()) {
+            throw std::runtime_error("a block of histories of entry " + std::to_string(request.IE) +
+                                     " of a part is not laid out as a block is");
+          }
+          going = merger.merge(*block_);
+          continue;
+        }
+        const int IH = unpack_history(r, f);
+        if (IH < 1 || !r.at_end()) {
           throw std::runtime_error("history " + std::to_string(IH) + " of entry " + std::to_string(request.IE) +
                                    " of a part is not laid out as a history is");
         }
@@ -402,6 +461,7 @@ class PartsRunner final : public HistoryRunner {
 
  private:
   std::map<int, std::vector<const PartEntry*>> entries_;
+  std::unique_ptr<FinishedBlock> block_;
 };
 
 std::string shown(const std::string& path) { return std::filesystem::path(path).filename().string(); }

@@ -18,23 +18,27 @@
 //   i32  I, J, A, B                  the slice as asked
 //   then for each entry IE = I..J:
 //     i32 IE, i32 NHIST(IE), i32 first, i32 last  (first > last: none)
-//     i32 form:
-//     form 0, the histories one by one: for each IH = first..last, in order,
-//       u64 n, then n bytes: the history as pack_history writes it (its
-//       tallies, depth profiles and sums, whose square-sum terms follow
-//       from them, its events records and console notes, its failure);
-//     form 1 (first = 1), histories 1..S added up in blocks of histories
-//       (engine/block_sums.h), S the end of the last block that ends in the
-//       slice (last itself when last is NHIST): i32 S, u64 n + the sums as
-//       pack_sums writes them (driver/sums_state.h), u64 n + the events
-//       records of the histories with their "end of history" records,
-//       u64 n + their console notes; then histories S + 1..last one by one
-//       as in form 0
+//     i32 form: 0, or 1 (first = 1): histories 1..S added up in blocks of
+//       histories (engine/block_sums.h), S the end of the last block that
+//       ends in the slice (last itself when last is NHIST), in i32 S, u64 n
+//       + the sums as pack_sums writes them (driver/sums_state.h), u64 n +
+//       the events records of the histories with their "end of history"
+//       records, u64 n + their console notes;
+//     then the histories after them (form 0: first..last; form 1:
+//     S + 1..last) in pieces, in order: i32 the count of pieces, and for
+//     each i32 kind, u64 n, then n bytes: kind 1, one history as
+//     pack_history writes it (its tallies, depth profiles and sums, its
+//     events records and console notes, its failure); kind 2, the histories
+//     of one block from its start (the slice's first, when it starts inside
+//     a block, goes as histories up to its block's end) as
+//     pack_block_of_histories writes them (their sums over the bins they
+//     touched, records and notes)
 //   u32  checksum of every byte before it
 // A slice writes its entries that start at history 1 in form 1: a few
-// hundred kB whatever their histories, where form 0 takes 15 to 180 kB a
-// history of iron at 10 keV to 1 MeV. Parts of the layouts before 4, whose
-// sums were added up history after history, are refused.
+// hundred kB whatever their histories; a block of eight histories takes
+// tens of kB, one history alone 15 to 180 kB (iron at 10 keV to 1 MeV).
+// Parts of the layouts before 4, whose sums were added up history after
+// history, are refused.
 // The checksums are those of common/checksum.h.
 #include <cstdint>
 #include <string>
@@ -75,7 +79,14 @@ struct PartEntry {
   int NHIST = 0;
   int first = 1;
   int last = 0;
-  std::vector<std::string> histories;  // pack_history of first..last (summed: of summed_last + 1..last)
+  // The histories first..last (summed: summed_last + 1..last) in order, in
+  // pieces: a history as pack_history packs it, or the histories of a block
+  // as pack_block_of_histories packs them.
+  struct Piece {
+    bool block = false;
+    std::string bytes;
+  };
+  std::vector<Piece> pieces;
   bool summed = false;
   int summed_last = 0;   // summed: the histories 1..summed_last are added up, in blocks
   std::string sums;      // pack_sums of the sums of histories 1..summed_last

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "driver/mpi_messages.h"
+#include "engine/block_sums.h"
 
 namespace orba {
 
@@ -74,19 +75,9 @@ struct SumsPacking {
   }
 };
 
-void pack_sums(const RESULTS& res, MessageWriter& w) {
-  w.put(static_cast<const TALLIES&>(res));
-  w.put(res.EBIN);
-  w.put(res.NEBIN);
-  w.put(res.DZ);
-  w.put(res.ZBIN);
-  w.put(res.DTHIN);
-  w.put(res.SQTHIN);
-  w.put(res.VLINT);
-  w.put(res.SQLFP);
-  w.put(res.SQNFP);
-  w.put(res.NINTERR);
-  const TallySums& m = res.more;
+namespace {
+
+void put_more(MessageWriter& w, const TallySums& m) {
   w.put(m.on);
   w.put(m.depth);
   w.put(m.NCOMP);
@@ -104,19 +95,7 @@ void pack_sums(const RESULTS& res, MessageWriter& w) {
   SumsPacking::put(w, m.profiles);
 }
 
-void unpack_sums(MessageReader& r, RESULTS& res) {
-  r.get_into(static_cast<TALLIES&>(res));
-  r.get_into(res.EBIN);
-  r.get_into(res.NEBIN);
-  r.get_into(res.DZ);
-  r.get_into(res.ZBIN);
-  r.get_into(res.DTHIN);
-  r.get_into(res.SQTHIN);
-  r.get_into(res.VLINT);
-  r.get_into(res.SQLFP);
-  r.get_into(res.SQNFP);
-  r.get_into(res.NINTERR);
-  TallySums& m = res.more;
+void get_more(MessageReader& r, TallySums& m) {
   r.get_into(m.on);
   r.get_into(m.depth);
   r.get_into(m.NCOMP);
@@ -135,5 +114,98 @@ void unpack_sums(MessageReader& r, RESULTS& res) {
   get_vector(r, m.spectrum_tdam);
   SumsPacking::get(r, m.profiles);
 }
+
+}  // namespace
+
+void pack_sums(const RESULTS& res, MessageWriter& w) {
+  w.put(static_cast<const TALLIES&>(res));
+  w.put(res.EBIN);
+  w.put(res.NEBIN);
+  w.put(res.DZ);
+  w.put(res.ZBIN);
+  w.put(res.DTHIN);
+  w.put(res.SQTHIN);
+  w.put(res.VLINT);
+  w.put(res.SQLFP);
+  w.put(res.SQNFP);
+  w.put(res.NINTERR);
+  put_more(w, res.more);
+}
+
+void unpack_sums(MessageReader& r, RESULTS& res) {
+  r.get_into(static_cast<TALLIES&>(res));
+  r.get_into(res.EBIN);
+  r.get_into(res.NEBIN);
+  r.get_into(res.DZ);
+  r.get_into(res.ZBIN);
+  r.get_into(res.DTHIN);
+  r.get_into(res.SQTHIN);
+  r.get_into(res.VLINT);
+  r.get_into(res.SQLFP);
+  r.get_into(res.SQNFP);
+  r.get_into(res.NINTERR);
+  get_more(r, res.more);
+}
+
+struct BlockPacking {
+  static void put(MessageWriter& w, const BlockSums& b) {
+    for (int v : {b.histories_, b.lo_, b.hi_, b.dlo_, b.dhi_}) w.put(static_cast<std::int32_t>(v));
+    if (b.histories_ == 0) return;
+    const RESULTS& s = b.sums_;
+    for (int k = b.lo_; k <= b.hi_; ++k) {
+      w.put(s.VLFP[k]);
+      w.put(s.VTMEAN[k]);
+      w.put(s.VTPLAY[k]);
+      w.put(s.NFP[k]);
+    }
+    for (int j = b.dlo_; j <= b.dhi_; ++j) {
+      w.put(s.PRLFP[j]);
+      w.put(s.PRDC[j]);
+    }
+    for (double v : {s.NDTHIN, s.SQTHIN, s.TMEANSUM, s.TPLAYSUM, s.PATHSUM, s.SQLFP[NBIN], s.SQNFP[NBIN]}) w.put(v);
+    w.put(s.NTPKA);
+    w.put(s.NTCUT);
+    put_more(w, s.more);
+  }
+  static void get(MessageReader& r, BlockSums& b) {
+    b.clear();
+    const int n = r.get<std::int32_t>(), lo = r.get<std::int32_t>(), hi = r.get<std::int32_t>(),
+              dlo = r.get<std::int32_t>(), dhi = r.get<std::int32_t>();
+    if (n < 0 || (lo <= hi && (lo < 1 || hi > NBIN)) || (dlo <= dhi && (dlo < 1 || dhi > NDEPTH))) {
+      throw std::runtime_error("the sums of a block name bins beyond 1..405 or 1..105");
+    }
+    if (n == 0) return;
+    RESULTS& s = b.sums_;
+    for (int k = lo; k <= hi; ++k) {
+      r.get_into(s.VLFP[k]);
+      r.get_into(s.VTMEAN[k]);
+      r.get_into(s.VTPLAY[k]);
+      r.get_into(s.NFP[k]);
+    }
+    for (int j = dlo; j <= dhi; ++j) {
+      r.get_into(s.PRLFP[j]);
+      r.get_into(s.PRDC[j]);
+    }
+    for (double* v : {&s.NDTHIN, &s.SQTHIN, &s.TMEANSUM, &s.TPLAYSUM, &s.PATHSUM, &s.SQLFP[NBIN], &s.SQNFP[NBIN]}) {
+      r.get_into(*v);
+    }
+    r.get_into(s.NTPKA);
+    r.get_into(s.NTCUT);
+    const bool on = s.more.on;
+    const std::size_t edges = s.more.edges.size();
+    get_more(r, s.more);
+    if (s.more.on != on || s.more.edges.size() != edges) {
+      throw std::runtime_error("the sums of a block are not binned as this energy's");
+    }
+    b.histories_ = n;
+    b.lo_ = lo;
+    b.hi_ = hi;
+    b.dlo_ = dlo;
+    b.dhi_ = dhi;
+  }
+};
+
+void pack_block(const BlockSums& b, MessageWriter& w) { BlockPacking::put(w, b); }
+void unpack_block(MessageReader& r, BlockSums& b) { BlockPacking::get(r, b); }
 
 }  // namespace orba

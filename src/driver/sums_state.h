@@ -10,6 +10,7 @@
 
 namespace orba {
 
+class BlockSums;
 class MessageReader;
 class MessageWriter;
 
@@ -17,5 +18,11 @@ void pack_sums(const RESULTS& res, MessageWriter& w);
 // Into `res`, whose energy was started (start_energy_sums) as the packed
 // sums' was; a std::runtime_error when the bytes are not sums of this layout.
 void unpack_sums(MessageReader& r, RESULTS& res);
+
+// The sums of a block of histories (engine/block_sums.h): over the bins they
+// touched only. Into `b`, started for the energy as the packed block's was;
+// a std::runtime_error when the bytes are not such sums.
+void pack_block(const BlockSums& b, MessageWriter& w);
+void unpack_block(MessageReader& r, BlockSums& b);
 
 }  // namespace orba

@@ -35,6 +35,8 @@ class BlockSums {
   int histories() const { return histories_; }
 
  private:
+  // Packed and unpacked, for MPI messages and part files, by driver/sums_state.cpp.
+  friend struct BlockPacking;
   RESULTS sums_;
   int lo_ = NBIN + 1, hi_ = 0;      // the energy bins touched
   int dlo_ = NDEPTH + 1, dhi_ = 0;  // the depth bins touched (from 1)

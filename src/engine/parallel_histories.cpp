@@ -183,16 +183,17 @@ HistoryProducer::HistoryProducer(const Setup& setup, const RESULTS& bins, std::v
       last_(count - 1) {
   if (stores_.size() < static_cast<std::size_t>(threads_)) stores_.resize(static_cast<std::size_t>(threads_));
   if (total_ > 0) {
-    if (!histories_.empty()) throw std::logic_error("blocks of histories are blocks of consecutive histories");
-    // The first block may start inside its block of the energy, the last
-    // end inside it.
-    const int end = first + count;
-    for (int IH = first; IH < end; IH += (IH == first ? k_block_histories - (IH - 1) % k_block_histories
-                                                       : k_block_histories)) {
-      block_first_.push_back(IH);
+    // Runs of consecutive histories, each within one block: the first may
+    // start inside its block, the last end inside it.
+    for (int pos = 0; pos < count; ++pos) {
+      const int IH = history(pos);
+      if (units_.empty() || units_.back().second != IH || starts_block(IH)) {
+        units_.emplace_back(IH, IH + 1);
+      } else {
+        ++units_.back().second;
+      }
     }
-    block_first_.push_back(end);
-    count_ = static_cast<int>(block_first_.size()) - 1;
+    count_ = static_cast<int>(units_.size());
     last_ = count_ - 1;
     scratch_.resize(static_cast<std::size_t>(threads_));
   }
@@ -237,6 +238,13 @@ FinishedHistory* HistoryProducer::wait(int pos, std::chrono::microseconds timeou
   return &s.h;
 }
 
+FinishedBlock* HistoryProducer::wait_block(int pos, std::chrono::microseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  Slot& s = slot(pos);
+  if (!done_.wait_for(lock, timeout, [&] { return s.done; })) return nullptr;
+  return s.block.get();
+}
+
 void HistoryProducer::release(int pos) {
   std::unique_lock<std::mutex> lock(mutex_);
   slot(pos).done = false;
@@ -258,15 +266,15 @@ void HistoryProducer::run_position(int w, int pos, Slot& s) {
     return;
   }
   FinishedBlock& b = *s.block;
-  b.first = block_first_[static_cast<std::size_t>(pos)];
+  const auto [first, end] = units_[static_cast<std::size_t>(pos)];
+  b.first = first;
   b.added = 0;
   b.sums.clear();
   b.records.clear();
   b.notes.clear();
   b.stopped.reset();
   FinishedHistory& f = scratch_[static_cast<std::size_t>(w)];
-  const int end = block_first_[static_cast<std::size_t>(pos) + 1];
-  for (int IH = b.first; IH < end; ++IH) {
+  for (int IH = first; IH < end; ++IH) {
     run_one_history(IE_, IH, start_, setup_, bins_, store, f);
     if (!f.failure) {
       try {

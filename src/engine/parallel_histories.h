@@ -126,9 +126,10 @@ int threads_for(unsigned wanted, int count);
 //    time; or
 //  - one by one, by a consumer thread of the caller's, after start(): wait()
 //    for the history at each position, then release() its slot; or
-//  - in blocks (engine/block_sums.h) of an energy of `total` histories, by
-//    a sink, with run_blocks(): each thread adds up the histories of its
-//    block, and the blocks are passed as the histories are by run().
+//  - in blocks (engine/block_sums.h) of an energy of `total` histories:
+//    each thread adds up the histories of its block, and the blocks are
+//    taken as the histories are, by a sink with run_blocks(), or by a
+//    consumer with start(), wait_block() and release().
 // A failed history ends the sequence: nothing after it is started.
 class HistoryProducer {
  public:
@@ -137,9 +138,9 @@ class HistoryProducer {
   using BlockSink = std::function<bool(FinishedBlock& b)>;
 
   // An empty `histories` stands for first, first + 1, ..., first + count - 1.
-  // The primary ion starts at `start`. With `total` > 0 the histories
-  // first..first + count - 1 (`histories` empty) are run in blocks, and
-  // `window` counts blocks.
+  // The primary ion starts at `start`. With `total` > 0 the histories are
+  // run in blocks: each run of consecutive histories within one block of
+  // the energy is a position, and `window` counts blocks.
   HistoryProducer(const Setup& setup, const RESULTS& bins, std::vector<RECSTORE>& stores, int IE,
                   const PrimaryStart& start, std::vector<int> histories, int first, int count, int threads,
                   int window, const CancelToken* cancel = nullptr, int total = 0);
@@ -161,8 +162,9 @@ class HistoryProducer {
   void start();
   // The history at position pos once it has ended; nullptr when it has not
   // within `timeout`. Positions are taken in order, each after the last was
-  // released.
+  // released. In blocks, wait_block() gives the block at position pos.
   FinishedHistory* wait(int pos, std::chrono::microseconds timeout);
+  FinishedBlock* wait_block(int pos, std::chrono::microseconds timeout);
   void release(int pos);
 
   // No history is started any more; those running end.
@@ -193,7 +195,7 @@ class HistoryProducer {
   const CancelToken* cancel_;
   const int threads_;
   const int total_;
-  std::vector<int> block_first_;   // in blocks: the first history of each, and one past the last
+  std::vector<std::pair<int, int>> units_;   // in blocks: the first history of each, and one past its last
   std::vector<FinishedHistory> scratch_;   // in blocks: the history each thread runs
   std::vector<std::unique_ptr<Slot>> slots_;
   const Sink* sink_ = nullptr;

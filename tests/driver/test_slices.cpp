@@ -162,10 +162,14 @@ TEST(Slices, ThePartFileIsNamedForTheSliceAndReadsBack) {
   EXPECT_EQ(part.entries[0].NHIST, 9);
   EXPECT_EQ(part.entries[0].first, 4);
   EXPECT_EQ(part.entries[0].last, 8);
-  EXPECT_EQ(part.entries[0].histories.size(), 5U);
+  // Histories 4..8 end a block of eight that they start inside: one by one.
+  EXPECT_EQ(part.entries[0].pieces.size(), 5U);
   // Entry 3 has 7 histories: 4 to 7 of them.
   EXPECT_EQ(part.entries[1].last, 7);
-  EXPECT_EQ(part.entries[1].histories.size(), 4U);
+  EXPECT_EQ(part.entries[1].pieces.size(), 4U);
+  for (const PartEntry& e : part.entries) {
+    for (const PartEntry::Piece& p : e.pieces) EXPECT_FALSE(p.block);
+  }
   // Packed again, the same bytes.
   EXPECT_TRUE(pack_part(part) == dir.read("orba-2-3-4-8.part"));
   EXPECT_FALSE(part.entries[0].summed);
@@ -175,9 +179,17 @@ TEST(Slices, ThePartFileIsNamedForTheSliceAndReadsBack) {
   ASSERT_TRUE(unpack_part(dir.read("orba-1-1-1-12.part"), part, why)) << why;
   ASSERT_EQ(part.entries.size(), 1U);
   EXPECT_TRUE(part.entries[0].summed);
-  EXPECT_TRUE(part.entries[0].histories.empty());
+  EXPECT_TRUE(part.entries[0].pieces.empty());
   EXPECT_EQ(part.entries[0].last, 12);
   EXPECT_NE(part.entries[0].records.find("end of history, remained:      0"), std::string::npos);
+  // From inside a block: the histories up to its end one by one, then the
+  // energy's last block (9..12) added up.
+  run_slices(dir, {{"--entries", "1:1", "--histories", "3:12"}});
+  ASSERT_TRUE(unpack_part(dir.read("orba-1-1-3-12.part"), part, why)) << why;
+  ASSERT_EQ(part.entries.size(), 1U);
+  EXPECT_FALSE(part.entries[0].summed);
+  ASSERT_EQ(part.entries[0].pieces.size(), 7U);
+  for (std::size_t k = 0; k < 7; ++k) EXPECT_EQ(part.entries[0].pieces[k].block, k == 6) << k;
 }
 
 // Writes `bytes` over the file `name` of `dir`.

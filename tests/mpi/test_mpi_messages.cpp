@@ -203,8 +203,9 @@ TEST(MpiMessages, AStopComesBackAsTheSameStop) {
   EXPECT_TRUE(r.at_end());
 }
 
-// Every history has one rank; each rank's histories come in order; chunks go
-// to the ranks in turn, counted on from the chunks of the energies before.
+// Every history has one rank; each rank's histories come in order; chunks
+// are whole blocks of eight histories and go to the ranks in turn, counted
+// on from the chunks of the energies before.
 TEST(HistoryDeal, EveryHistoryHasOneRankInTurnByChunks) {
   struct Case {
     int NHH, ranks;
@@ -212,7 +213,8 @@ TEST(HistoryDeal, EveryHistoryHasOneRankInTurnByChunks) {
     int chunk;
   };
   const Case cases[] = {
-      {1, 2, 0, 1}, {12, 2, 0, 1}, {12, 3, 1, 1}, {100, 2, 5, 4}, {1000, 4, 3, 16}, {100000, 3, 0, 32}, {0, 2, 0, 1},
+      {1, 2, 0, 8}, {12, 2, 0, 8}, {12, 3, 1, 8}, {100, 2, 5, 8}, {1000, 4, 3, 16}, {600, 4, 3, 16},
+      {100000, 3, 0, 32}, {0, 2, 0, 8},
   };
   for (const Case& c : cases) {
     const HistoryDeal deal(c.NHH, c.ranks, c.first_chunk);
