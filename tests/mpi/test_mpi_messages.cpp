@@ -17,6 +17,8 @@
 #include "common/run.h"
 #include "driver/mpi_job.h"
 #include "driver/mpi_messages.h"
+#include "driver/sums_state.h"
+#include "engine/engine.h"
 #include "engine/parallel_histories.h"
 #include "driver/run_driver.h"
 #include "support/temp_folder.h"
@@ -169,6 +171,55 @@ TEST(MpiMessages, AHistoryMergesAlikeFromItsBytes) {
   EXPECT_TRUE(same_bits(received->SQLFP, direct->SQLFP));
   EXPECT_TRUE(same_bits(received->SQNFP, direct->SQNFP));
   EXPECT_TRUE(same_bits(received->SQTHIN, direct->SQTHIN));
+}
+
+// The histories of a block, added up on a rank and unpacked on rank 0, add
+// the same bits to the sums as the block itself, new tallies included, and
+// bring the same records and notes.
+TEST(MpiMessages, ABlockOfHistoriesMergesAlikeFromItsBytes) {
+  TempFolder dir;
+  StartedRun s(dir, "0\n26 55.845\n7.874 1\n26 55.845 1 40\n\n-0.05 8\n", {"examples/default/golden/2655_2655.0"}, 1);
+  orba::Run& run = *s.run;
+  const EnergyRequest request = resolved(EnergyRequest{1}, run);
+  start_energy_sums(run, request, run.res);
+  ASSERT_TRUE(run.res.more.on);
+  run.worker_stores.resize(1);
+  FinishedBlock b, got;
+  b.sums.start(run.res);
+  got.sums.start(run.res);
+  b.first = 1;
+  FinishedHistory f;
+  for (int IH = 1; IH <= 8; ++IH) {
+    run_one_history(1, IH, primary_start(request, run), run, run.res, run.worker_stores[0], f);
+    ASSERT_FALSE(f.failure) << IH;
+    b.sums.add(f.share);
+    b.records += f.log.kept_records();
+    ++b.added;
+  }
+  b.notes.emplace_back(3, "a note\n");
+  std::string bytes;
+  MessageWriter w(bytes);
+  pack_block_of_histories(b, w);
+  MessageReader r(bytes);
+  EXPECT_EQ(unpack_block_of_histories(r, got), 1);
+  EXPECT_TRUE(r.at_end());
+  EXPECT_EQ(got.added, 8);
+  EXPECT_EQ(got.records, b.records);
+  EXPECT_EQ(got.notes, b.notes);
+  EXPECT_FALSE(got.stopped);
+  auto direct = std::make_unique<RESULTS>(run.res);
+  auto received = std::make_unique<RESULTS>(run.res);
+  b.sums.add_to(*direct);
+  got.sums.add_to(*received);
+  std::string a, c;
+  MessageWriter wa(a), wc(c);
+  pack_sums(*direct, wa);
+  pack_sums(*received, wc);
+  EXPECT_TRUE(a == c);
+  EXPECT_GT(direct->more.fp[1], 0.0);
+  // Cut short, it is refused.
+  MessageReader cut(std::string_view(bytes).substr(0, bytes.size() / 2));
+  EXPECT_THROW(unpack_block_of_histories(cut, got), std::runtime_error);
 }
 
 TEST(MpiMessages, AStopComesBackAsTheSameStop) {
