@@ -433,12 +433,6 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
   context.checkpoints.on = c.mode.parallel && !c.no_checkpoint;
   context.checkpoints.every_s = c.checkpoint_s;
   context.checkpoints.resume = c.resume;
-  if (c.resume && runner != nullptr) {
-    err << "orba: --resume goes on with a run of the threads of one process: the ranks of an MPI job keep no "
-           "checkpoint\n"
-        << usage_text();
-    return 2;
-  }
   CancelToken cancel;
   context.cancel = &cancel;
   const SignalsCancel signals(cancel);

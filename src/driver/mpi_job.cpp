@@ -43,9 +43,9 @@ int HistoryDeal::owner(int IH) const {
   return static_cast<int>((first_chunk_ + (IH - 1) / chunk) % ranks_);
 }
 
-std::vector<int> HistoryDeal::histories_of(int r) const {
+std::vector<int> HistoryDeal::histories_of(int r, int first) const {
   std::vector<int> v;
-  for (int IH = 1; IH <= NHH_; ++IH) {
+  for (int IH = std::max(first, 1); IH <= NHH_; ++IH) {
     if (owner(IH) == r) v.push_back(IH);
   }
   return v;
@@ -112,6 +112,15 @@ void broadcast(std::string& bytes, int rank) {
   }
 }
 
+// Where the run starts, from rank 0 to every rank.
+void broadcast_run_point(RunPoint& from, int rank) {
+  std::int32_t v[2] = {from.IE, from.first};
+  MPI_Request request;
+  MPI_Ibcast(v, 2, MPI_INT32_T, 0, MPI_COMM_WORLD, &request);
+  wait_for(request);
+  if (rank != 0) from = RunPoint{v[0], v[1]};
+}
+
 // Rank 0's side: the start-up to every rank, each energy's histories over
 // the ranks, merged here, and the ends of the ranks. The ranks run whole
 // energies, in the order of the list: the other ranks deal the histories of
@@ -120,9 +129,17 @@ class RootGroup final : public HistoryRunner {
  public:
   explicit RootGroup(int ranks) : ranks_(ranks), streams_(static_cast<std::size_t>(ranks)) {}
 
-  void begin(const Setup& setup) override {
+  void begin(const Setup& setup, const RunPoint& from) override {
     std::string bytes = pack_start_up(setup);
     broadcast(bytes, 0);
+    from_ = from;
+    broadcast_run_point(from_, 0);
+    next_entry_ = from.IE;
+  }
+
+  bool watch(MergeWatcher* watcher) override {
+    watcher_ = watcher;
+    return true;
   }
 
   void run(const Setup& setup, const EnergyRequest& request, RESULTS& res, HistoryOutput& out,
@@ -130,7 +147,8 @@ class RootGroup final : public HistoryRunner {
     const EnergyRequest q = resolved(request, setup);
     const int IE = q.IE;
     const int NHH = setup.en.NHIST[IE];
-    if (q.first != 1 || q.last != NHH || IE != next_entry_ || q.E0 != setup.en.T0[IE]) {
+    const int first = IE == from_.IE ? from_.first : 1;
+    if (q.first != first || !starts_block(first) || q.last != NHH || IE != next_entry_ || q.E0 != setup.en.T0[IE]) {
       throw std::logic_error("the ranks of an MPI job run whole energies of the list, in its order");
     }
     ++next_entry_;
@@ -141,18 +159,18 @@ class RootGroup final : public HistoryRunner {
       out.console.line("");
       return;
     }
-    std::vector<int> own = deal.histories_of(0);
+    std::vector<int> own = deal.histories_of(0, first);
     const int count = static_cast<int>(own.size());
     const int threads = threads_for(setup.mode.threads, count);
 
-    HistoryMerger merger(q, res, out, cancel);
+    HistoryMerger merger(q, res, out, cancel, watcher_);
     {
       HistoryProducer producer(setup, res, stores_, IE, primary_start(q, setup), std::move(own), 1, count, threads,
                                window_of(threads, deal), cancel, NHH);
       if (count > 0) producer.start();
       int pos = 0;
       // Block after block: every chunk is whole blocks of one rank.
-      for (int IH = 1; IH <= NHH; IH += k_block_histories) {
+      for (int IH = first; IH <= NHH; IH += k_block_histories) {
         const int r = deal.owner(IH);
         bool go;
         if (r == 0) {
@@ -236,7 +254,9 @@ class RootGroup final : public HistoryRunner {
   const int ranks_;
   std::vector<Stream> streams_;
   std::int64_t first_chunk_ = 0;
+  RunPoint from_;
   int next_entry_ = 1;
+  MergeWatcher* watcher_ = nullptr;
   std::vector<RECSTORE> stores_;
   std::unique_ptr<FinishedBlock> incoming_;   // started for the energy at its first block from a rank
 };
@@ -323,7 +343,7 @@ class RankWorker final : public HistoryRunner {
     const EnergyRequest q = resolved(request, setup);
     const HistoryDeal deal(q.last, ranks_, first_chunk_);
     first_chunk_ += deal.chunks;
-    std::vector<int> own = deal.histories_of(rank_);
+    std::vector<int> own = deal.histories_of(rank_, q.first);
     if (own.empty()) return;
     const int count = static_cast<int>(own.size());
     const int threads = threads_for(setup.mode.threads, count);
@@ -402,12 +422,16 @@ int serve(const RunMode& mode, int ranks, int rank) {
   Console console(no_output, no_input);
   QuietSinks sinks;
   try {
+    RunPoint from;
     {
       std::string bytes;
       broadcast(bytes, rank);
       unpack_start_up(bytes, *run);
+      broadcast_run_point(from, rank);
     }
-    simulate_run(*run, *res, worker, sinks, console);
+    // A run taken up inside an energy: its bins, which the histories read.
+    if (from.first > 1) start_energy_sums(*run, resolved(EnergyRequest{from.IE}, *run), *res);
+    simulate_run(*run, *res, worker, sinks, console, nullptr, from);
     return 0;
   } catch (...) {
     worker.stop(std::current_exception());
@@ -449,6 +473,7 @@ int mpi_main(int& argc, char**& argv, const std::vector<std::string>& args, std:
   MPI_Comm_size(MPI_COMM_WORLD, &ranks);
 
   int status = 0;
+  bool served = false;   // the other ranks serve rank 0's run
   const CommandLine c = parse_command_line(args);
   const bool run = c.action == CommandLine::Action::run;
   if (ranks == 1) {
@@ -473,6 +498,7 @@ int mpi_main(int& argc, char**& argv, const std::vector<std::string>& args, std:
     status = 1;
   } else {
     warn_of_bound_threads(c.mode.threads, rank, err);
+    served = true;
     if (rank == 0) {
       RootGroup group(ranks);
       status = orba_main(args, out, err, in, &group);
@@ -480,9 +506,9 @@ int mpi_main(int& argc, char**& argv, const std::vector<std::string>& args, std:
       status = serve(c.mode, ranks, rank);
     }
   }
-  if (ranks > 1 && rank == 0 && (status == 1 || status > 128)) {
-    // The stop or the cancel is written and the files are closed: the other
-    // ranks end too.
+  if (served && ranks > 1 && rank == 0 && status != 0) {
+    // The stop, the cancel or the refusal is written and the files are
+    // closed: the other ranks, which may wait for the run, end too.
     out.flush();
     err.flush();
     MPI_Abort(MPI_COMM_WORLD, 1);

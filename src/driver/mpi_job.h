@@ -32,8 +32,8 @@ struct HistoryDeal {
   int chunk = 1;            // histories per chunk
   std::int64_t chunks = 0;  // chunks of this energy
   int owner(int IH) const;  // the rank of history IH
-  // The histories of rank r, in order.
-  std::vector<int> histories_of(int r) const;
+  // The histories of rank r from `first` on, in order.
+  std::vector<int> histories_of(int r, int first = 1) const;
 
  private:
   int NHH_, ranks_;

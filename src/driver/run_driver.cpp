@@ -97,8 +97,18 @@ void RUN(const std::string& input_name, Run& run, HistoryRunner* runner, const C
   // Before anything is written: an input named like a file the run writes
   // first would be lost.
   reading_input([&] { check_input_name(run.ws, input_name); });
-  // Checkpoints are kept by the threads of this process only.
-  const bool threads = run.mode.parallel && runner == nullptr;
+  // Checkpoints are kept by the parallel mode, on the threads of this
+  // process or on the MPI ranks that this process merges.
+  std::unique_ptr<HistoryRunner> own;
+  if (runner == nullptr) {
+    if (run.mode.parallel) {
+      own = std::make_unique<ThreadRunner>(run.mode.threads, run.worker_stores);
+    } else {
+      own = std::make_unique<ClassicRunner>(run.rand, run.store);
+    }
+    runner = own.get();
+  }
+  const bool threads = run.mode.parallel && runner->watch(nullptr);
   const bool keeps = threads && (checkpoints.on || checkpoints.resume);
   // A resumed run that stops before it has taken its files leaves them, and
   // results.json, as the run before it left them.
@@ -124,16 +134,7 @@ void RUN(const std::string& input_name, Run& run, HistoryRunner* runner, const C
             run.ws, [&run, raw] { return run_identity(run, raw); }, checkpoints.every_s, sinks);
       }
     }
-    std::unique_ptr<HistoryRunner> own;
-    if (runner == nullptr) {
-      if (run.mode.parallel) {
-        own = std::make_unique<ThreadRunner>(run.mode.threads, run.worker_stores,
-                                             checkpoints.on ? checkpointer.get() : nullptr);
-      } else {
-        own = std::make_unique<ClassicRunner>(run.rand, run.store);
-      }
-      runner = own.get();
-    }
+    if (checkpoints.on) runner->watch(checkpointer.get());
     simulate_run(run, run.res, *runner, sinks, run.console, cancel, from);
     if (checkpointer) checkpointer->remove();
   } catch (const Cancelled& c) {

@@ -98,7 +98,7 @@ void start_energy_sums(const Setup& setup, const EnergyRequest& resolved_request
 
 void simulate_run(const Setup& setup, RESULTS& res, HistoryRunner& runner, RunSinks& sinks, Console& console,
                   const CancelToken* cancel, RunPoint from) {
-  runner.begin(setup);
+  runner.begin(setup, from);
   for (int IE = from.IE; IE <= setup.en.NE; ++IE) {
     EnergyRequest request{IE};
     if (IE == from.IE) request.first = from.first;

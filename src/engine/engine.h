@@ -93,14 +93,6 @@ EnergyResult simulate_energy(const Setup& setup, const EnergyRequest& request, R
 // range of histories itself (a slice of a run).
 void start_energy_sums(const Setup& setup, const EnergyRequest& resolved_request, RESULTS& res);
 
-// Where a run goes on from: entry IE of the energy list, from its history
-// `first`. With first > 1 the energy has started, and `res` holds the sums
-// of its histories 1..first-1 (a run resumed from a checkpoint).
-struct RunPoint {
-  int IE = 1;
-  int first = 1;
-};
-
 // The whole energy list, one energy after another (from `from`), then
 // sinks.end. A cancel leaves by Cancelled, a stop by FatalStop; the caller
 // tells the sinks (sinks.stopped).

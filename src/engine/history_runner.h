@@ -40,11 +40,27 @@ struct HistoryOutput {
   std::function<void(int IH)> merged = {};
 };
 
+// Where a run goes on from: entry IE of the energy list, from its history
+// `first`. With first > 1 the energy has started, and the sums hold its
+// histories 1..first-1 (a run resumed from a checkpoint).
+struct RunPoint {
+  int IE = 1;
+  int first = 1;
+};
+
+class MergeWatcher;
+
 class HistoryRunner {
  public:
   virtual ~HistoryRunner() = default;
-  // Once the set-up is made, before the first energy.
-  virtual void begin(const Setup&) {}
+  // Once the set-up is made, before the first energy, which the run takes
+  // up at `from`.
+  virtual void begin(const Setup&, const RunPoint& /*from*/) {}
+  void begin(const Setup& setup) { begin(setup, RunPoint{}); }
+  // Tells `watcher` of every block of histories merged from now on, as a
+  // checkpoint of the run keeps them; false when this runner merges none
+  // that a checkpoint could keep.
+  virtual bool watch(MergeWatcher* /*watcher*/) { return false; }
   // Adds the histories of the request to `res`, whose bins are set for the
   // energy (ENERGY_SETUP) and which holds the histories before `first`. A
   // cancel leaves by Cancelled between two histories: every history merged
@@ -94,6 +110,10 @@ class ThreadRunner final : public HistoryRunner {
  public:
   ThreadRunner(unsigned threads, std::vector<RECSTORE>& stores, MergeWatcher* watcher = nullptr)
       : threads_(threads), stores_(stores), watcher_(watcher) {}
+  bool watch(MergeWatcher* watcher) override {
+    watcher_ = watcher;
+    return true;
+  }
   void run(const Setup& setup, const EnergyRequest& request, RESULTS& res, HistoryOutput& out,
            const CancelToken* cancel) override;
 
