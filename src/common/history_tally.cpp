@@ -467,13 +467,6 @@ void TallySums::start(const TallyOptions& o, double T0, const MATERIAL& mat, dou
   depth = o.fine.depth_nm > 0.0;
   NCOMP = mat.NCOMP;
   E0 = T0;
-  fp.fill(0.0);
-  fp_sq.fill(0.0);
-  fpc.fill(0.0);
-  fpc_sq.fill(0.0);
-  for (auto& row : by) row.fill(0.0);
-  electronic = electronic_sq = damage = damage_sq = displaced = displaced_sq = atomic = worst_balance = 0.0;
-  stops = behind = u1 = u2 = u3 = u4 = rho1 = rho2 = rho4 = 0.0;
   // Ten bins a decade from the smallest Ed to the largest transfer of the ion.
   double alpha = 0.0;
   for (int k = 1; k <= mat.NCOMP; ++k) alpha = std::max(alpha, mat.ALPHA2[1][k]);
@@ -486,6 +479,7 @@ void TallySums::start(const TallyOptions& o, double T0, const MATERIAL& mat, dou
   spectrum.assign(static_cast<std::size_t>(mat.NCOMP) + 1, std::vector<double>(nb, 0.0));
   spectrum_tdam.assign(nb, 0.0);
   if (on) profiles.start(o.fine, path_cm, reach_cm);
+  zero();
 }
 
 int TallySums::spectrum_bin(double T) const {
