@@ -9,7 +9,7 @@
 #     four history slices of uneven size and their merge, each against the
 #     one run (each slice reads the tables again: that is counted too). An
 #     entry from its first history is added up in its part; a slice of later
-#     histories keeps the sums of each block of eight (about 25 kB a block
+#     histories keeps the sums of each block of eight (about 17 kB a block
 #     here);
 #  3. the merge of 1,000 parts of one history each (made four at a time).
 # Each time is the least of RUNS runs (the machine may be shared: quote the

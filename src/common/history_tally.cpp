@@ -298,7 +298,7 @@ void FineProfiles::add(const std::vector<ProfilePoint>& points) {
       l.bins.assign(top_before.begin(), top_before.begin() + static_cast<std::ptrdiff_t>(top_cells));
       l.base = top_cell >> (i - old_top);
     }
-    if (l.alive && !add_cells(l, bins_)) l.alive = false;
+    if (l.alive && !add_cells(l, bins_)) drop(l);
     if (l.alive && (l.bins.size() == 1 || (l.bins.size() == 2 && l.base == -1))) {
       top_ = i;
       return;
@@ -307,6 +307,12 @@ void FineProfiles::add(const std::vector<ProfilePoint>& points) {
   // No rung holds the points in one cell: every rung is kept.
   top_ = lattices_.size();
   if (!lattices_.back().alive) cannot_cover();
+}
+
+void FineProfiles::drop(Lattice& l) {
+  // Never reported again: its sums are forgotten.
+  l.alive = false;
+  l.bins.clear();
 }
 
 void FineProfiles::cannot_cover() const {
@@ -411,8 +417,7 @@ void FineProfiles::add(const FineProfiles& o) {
   for (std::size_t i = 0; i < lattices_.size(); ++i) {
     Lattice& l = lattices_[i];
     const Lattice& t = o.rung(i, theirs);
-    if (!t.alive) l.alive = false;
-    if (l.alive && !add_lattice(l, t, bins_)) l.alive = false;
+    if (l.alive && (!t.alive || !add_lattice(l, t, bins_))) drop(l);
   }
   for (std::size_t i = 0; i < lattices_.size(); ++i) {
     const Lattice& l = lattices_[i];

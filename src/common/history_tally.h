@@ -171,6 +171,8 @@ class FineProfiles {
   // The cells of `from` added into `to`, whose window may grow to `cap`
   // cells; false when it would grow beyond.
   static bool add_lattice(Lattice& to, const Lattice& from, long long cap);
+  // The rung l is dropped: it spreads over more than `bins` cells.
+  static void drop(Lattice& l);
   [[noreturn]] void cannot_cover() const;
 
   Mode mode_ = Mode::ladder;

@@ -77,13 +77,21 @@ struct SumsPacking {
 
 namespace {
 
-void put_more(MessageWriter& w, const TallySums& m) {
+// The sums of the new tallies. `compact` (a block's sums): the tables by
+// component only as far as the target's components go.
+void put_more(MessageWriter& w, const TallySums& m, bool compact = false) {
   w.put(m.on);
   w.put(m.depth);
   w.put(m.NCOMP);
   w.put(m.E0);
-  for (const auto* a : {&m.fp, &m.fp_sq, &m.fpc, &m.fpc_sq}) w.put(*a);
-  w.put(m.by);
+  if (compact) {
+    const std::size_t n = static_cast<std::size_t>(m.NCOMP) + 1;
+    for (const auto* a : {&m.fp, &m.fp_sq, &m.fpc, &m.fpc_sq}) w.put_bytes(a->data(), n * sizeof(double));
+    for (std::size_t s = 0; s <= n; ++s) w.put_bytes(m.by[s].data(), n * sizeof(double));
+  } else {
+    for (const auto* a : {&m.fp, &m.fp_sq, &m.fpc, &m.fpc_sq}) w.put(*a);
+    w.put(m.by);
+  }
   for (double v : {m.electronic, m.electronic_sq, m.damage, m.damage_sq, m.displaced, m.displaced_sq, m.atomic,
                    m.worst_balance, m.stops, m.behind, m.u1, m.u2, m.u3, m.u4, m.rho1, m.rho2, m.rho4}) {
     w.put(v);
@@ -95,13 +103,20 @@ void put_more(MessageWriter& w, const TallySums& m) {
   SumsPacking::put(w, m.profiles);
 }
 
-void get_more(MessageReader& r, TallySums& m) {
+void get_more(MessageReader& r, TallySums& m, bool compact = false) {
   r.get_into(m.on);
   r.get_into(m.depth);
   r.get_into(m.NCOMP);
   r.get_into(m.E0);
-  for (auto* a : {&m.fp, &m.fp_sq, &m.fpc, &m.fpc_sq}) r.get_into(*a);
-  r.get_into(m.by);
+  if (compact) {
+    if (m.NCOMP < 0 || m.NCOMP > MAXCOMP) throw std::runtime_error("the sums name a bad count of components");
+    const std::size_t n = static_cast<std::size_t>(m.NCOMP) + 1;
+    for (auto* a : {&m.fp, &m.fp_sq, &m.fpc, &m.fpc_sq}) r.get_bytes(a->data(), n * sizeof(double));
+    for (std::size_t s = 0; s <= n; ++s) r.get_bytes(m.by[s].data(), n * sizeof(double));
+  } else {
+    for (auto* a : {&m.fp, &m.fp_sq, &m.fpc, &m.fpc_sq}) r.get_into(*a);
+    r.get_into(m.by);
+  }
   for (double* v : {&m.electronic, &m.electronic_sq, &m.damage, &m.damage_sq, &m.displaced, &m.displaced_sq, &m.atomic,
                     &m.worst_balance, &m.stops, &m.behind, &m.u1, &m.u2, &m.u3, &m.u4, &m.rho1, &m.rho2, &m.rho4}) {
     r.get_into(*v);
@@ -165,7 +180,7 @@ struct BlockPacking {
     for (double v : {s.NDTHIN, s.SQTHIN, s.TMEANSUM, s.TPLAYSUM, s.PATHSUM, s.SQLFP[NBIN], s.SQNFP[NBIN]}) w.put(v);
     w.put(s.NTPKA);
     w.put(s.NTCUT);
-    put_more(w, s.more);
+    put_more(w, s.more, true);
   }
   static void get(MessageReader& r, BlockSums& b) {
     b.clear();
@@ -193,7 +208,9 @@ struct BlockPacking {
     r.get_into(s.NTCUT);
     const bool on = s.more.on;
     const std::size_t edges = s.more.edges.size();
-    get_more(r, s.more);
+    const int ncomp = s.more.NCOMP;
+    get_more(r, s.more, true);
+    if (s.more.NCOMP != ncomp) throw std::runtime_error("the sums of a block are of another target");
     if (s.more.on != on || s.more.edges.size() != edges) {
       throw std::runtime_error("the sums of a block are not binned as this energy's");
     }
