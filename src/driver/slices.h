@@ -1,9 +1,9 @@
 #pragma once
 // Slices of a run of the parallel mode and their merge. A slice runs the
 // histories A..B of the energy entries I..J of an input and writes what they
-// add, history by history, into one part file; the merge adds the histories
-// of the parts to the sums in history order, as the threads of one run do,
-// and writes the files of that one run.
+// add, by histories and blocks of histories, into one part file; the merge
+// adds them to the sums in history order, as the threads of one run do, and
+// writes the files of that one run.
 //
 // The part file orba-I-J-A-B.part (binary, the numbers as their bytes in
 // memory, as the MPI ranks exchange them):
@@ -72,8 +72,8 @@ bool same_tally_options(const TallyOptions& a, const TallyOptions& b);
 // The name of the part file of a slice as asked: "orba-I-J-A-B.part".
 std::string part_file_name(int I, int J, int A, int B);
 
-// One entry of a part: its histories first..last, one by one as packed
-// bytes, or (`summed`, first = 1) added up.
+// One entry of a part: its histories first..last, in pieces of packed
+// bytes, after (`summed`, first = 1) the first ones added up.
 struct PartEntry {
   int IE = 0;
   int NHIST = 0;
