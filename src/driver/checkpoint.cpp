@@ -168,41 +168,73 @@ void Checkpointer::merged(const EnergyRequest& request, int IH, const RESULTS& s
   last_IE_ = request.IE;
   last_IH_ = IH;
   written_ = false;
+  end_kept_ = false;
   const auto now = std::chrono::steady_clock::now();
-  if (now - last_ < every_) return;
-  head_.IE = request.IE;
-  head_.merged = IH;
-  write(sums);
-  written_ = true;
-  last_ = now;
+  if (now - last_ >= every_) {
+    head_.IE = request.IE;
+    head_.merged = IH;
+    write(sums);
+    written_ = true;
+    last_ = now;
+    return;
+  }
+  if (IH == request.total) {
+    // The end of an energy, kept in memory: a cancel before any history of
+    // the next one is merged writes it.
+    end_.IE = request.IE;
+    end_.merged = IH;
+    take(sums, end_, false);
+    end_kept_ = true;
+  }
 }
 
 void Checkpointer::cancelled(const RESULTS& sums) {
   // Once the energy is reported (or the next one started) the files hold
-  // more than its histories: the checkpoint before stays.
-  if (last_IH_ < 1 || written_ || sinks_.energies() != last_IE_ - 1 || sinks_.energy_started() != last_IE_) return;
-  head_.IE = last_IE_;
-  head_.merged = last_IH_;
-  write(sums);
+  // more than its histories: the checkpoint of its end, kept in memory,
+  // goes to the disk; else the checkpoint before stays.
+  if (last_IH_ < 1 || written_) return;
+  if (sinks_.energies() == last_IE_ - 1 && sinks_.energy_started() == last_IE_) {
+    head_.IE = last_IE_;
+    head_.merged = last_IH_;
+    write(sums);
+  } else if (end_kept_ && end_.IE == last_IE_ && end_.merged == last_IH_) {
+    write_file(end_);
+  } else {
+    return;
+  }
   written_ = true;
 }
 
-void Checkpointer::write(const RESULTS& sums) {
-  if (identity_) {
+const RunIdentity& Checkpointer::identity() {
+  if (!identity_value_) {
     // Taken at the first checkpoint: a run that ends before it never packs
     // its tables for their checksum.
-    static_cast<RunIdentity&>(head_) = identity_();
-    identity_ = nullptr;
+    identity_value_ = identity_();
   }
-  head_.files = sinks_.marks();
-  head_.sums.clear();
-  MessageWriter w(head_.sums);
+  return *identity_value_;
+}
+
+void Checkpointer::take(const RESULTS& sums, CheckpointFile& c, bool to_disk) {
+  c.files = sinks_.marks(to_disk);
+  c.sums.clear();
+  MessageWriter w(c.sums);
   pack_sums(sums, w);
+}
+
+void Checkpointer::write(const RESULTS& sums) {
+  take(sums, head_, false);
+  write_file(head_);
+}
+
+void Checkpointer::write_file(CheckpointFile& c) {
+  static_cast<RunIdentity&>(c) = identity();
+  // The files on the disk hold at least what the marks of c name.
+  sinks_.marks();
   OutputTextFile out;
   if (!out.open_staged(ws_.path(k_checkpoint_file), k_checkpoint_file)) {
     unwritable_file(k_checkpoint_file, out.open_error());
   }
-  out.write(pack_checkpoint(head_));
+  out.write(pack_checkpoint(c));
   out.close();
   // From now on a stop leaves the journal of results.json, which the checkpoint names.
   sinks_.keep_journal_on_stop();

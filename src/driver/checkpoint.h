@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,18 +88,27 @@ class Checkpointer final : public MergeWatcher {
 
   // The run was cancelled (SIGINT, SIGTERM): a last checkpoint at the last
   // history merged, when nothing has been written since (its energy not yet
-  // reported); `sums` are the run's.
+  // reported; or, before any history of the next energy is merged, at the
+  // end of the energy before, as it was kept then); `sums` are the run's.
   void cancelled(const RESULTS& sums);
 
   // The run has ended normally: the checkpoint goes.
   void remove();
 
  private:
+  const RunIdentity& identity();
+  // The files' marks (the files handed to the disk with to_disk) and the
+  // sums, into c.
+  void take(const RESULTS& sums, CheckpointFile& c, bool to_disk);
   void write(const RESULTS& sums);
+  void write_file(CheckpointFile& c);
 
   Workspace ws_;
-  std::function<RunIdentity()> identity_;   // until the first checkpoint
+  std::function<RunIdentity()> identity_;
+  std::optional<RunIdentity> identity_value_;   // from the first checkpoint on
   CheckpointFile head_;
+  CheckpointFile end_;     // at the end of the last energy merged, when end_kept_
+  bool end_kept_ = false;
   std::chrono::duration<double> every_;
   FileSinks& sinks_;
   std::chrono::steady_clock::time_point last_;

@@ -428,6 +428,7 @@ class PartsRunner final : public HistoryRunner {
       }
       for (const PartEntry::Piece& p : e->pieces) {
         if (!going) break;
+        check_cancel(cancel);
         MessageReader r(p.bytes);
         if (p.block) {
           if (!block_) {

@@ -105,14 +105,14 @@ OutputTextFile* role_file(RunFiles& f, int role) {
 
 }  // namespace
 
-std::vector<FileMark> FileSinks::marks() {
+std::vector<FileMark> FileSinks::marks(bool to_disk) {
   std::vector<FileMark> m(roles);
   for (int role = 0; role < roles; ++role) {
     OutputTextFile* file = role_file(files_, role);
     if (file == nullptr) {
-      if (results_) m[static_cast<std::size_t>(role)] = results_->journal_mark();
+      if (results_) m[static_cast<std::size_t>(role)] = results_->journal_mark(to_disk);
     } else if (file->is_open() && !file->name().empty()) {
-      file->sync();
+      if (to_disk) file->sync();
       m[static_cast<std::size_t>(role)] = file->mark();
     }
   }

@@ -46,10 +46,11 @@ class FileSinks final : public RunSinks {
   void stopped(const Setup& setup, const RunStop& stop) override;
 
   // Checkpoints of a run of the parallel mode. The files written so far,
-  // handed to the disk: where each stands, in the order of FileRole (a file
-  // that is not open, or a scratch file, has an empty name).
+  // handed to the disk (unless `to_disk` is false): where each stands, in
+  // the order of FileRole (a file that is not open, or a scratch file, has
+  // an empty name).
   enum FileRole { inform, main_out, table2, table3, events, journal, roles };
-  std::vector<FileMark> marks();
+  std::vector<FileMark> marks(bool to_disk = true);
   // A run that goes on from a checkpoint whose files stood at `marks`, once
   // its set-up is made again (written to no file): each file is kept as far
   // as its mark and written on, results.json takes the energies of its

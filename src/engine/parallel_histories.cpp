@@ -108,7 +108,8 @@ bool HistoryMerger::merge(FinishedBlock& b) {
   std::exception_ptr failure;
   try {
     if (b.added > 0) {
-      check_cancel(cancel_);  // before anything of the block is merged
+      // No cancel is looked at here: the threads start no block after one,
+      // and those they ran are merged whole, so that a checkpoint keeps them.
       const int last = b.first + b.added - 1;
       const bool whole = starts_block(b.first) && ends_block(last, request_.total);
       if (whole && (!open_ || open_->histories() == 0)) {

@@ -66,8 +66,10 @@ void run_one_history(int IE, int IH, const PrimaryStart& start, const Setup& set
 // history's records and notes, and then nothing more. The histories of a
 // block are added up apart and join `res` when the block is complete (or
 // the request ends), and only then is `watcher` told of them. A cancel stops
-// the merge before the next history or block; a stop leaves in `res` the
-// blocks complete before it.
+// the merge before the next history; the blocks, which the threads run whole
+// and start no more of after a cancel, are all merged. A cancel leaves in
+// `res` the blocks complete before it; a stop of a history every history
+// before it.
 class HistoryMerger {
  public:
   // `request` with its defaults filled in (resolved).
@@ -78,7 +80,8 @@ class HistoryMerger {
   // failure, a failure to write it, or a cancel), which finish() then raises.
   bool merge(int IH, FinishedHistory& f);
   // The histories of a block, the next ones in order: from the start of
-  // their block, or a single history. false as for merge().
+  // their block, or a single history. false when it stops the run (its
+  // failed history, a failure to write it).
   bool merge(FinishedBlock& b);
   // The histories up to `last` merged elsewhere already, in order, into the
   // sums (a part that holds its histories' sums; `last` ends a block): their

@@ -366,8 +366,8 @@ bool ResultsFile::continue_journal(const FileMark& mark, std::string& why) {
   return true;
 }
 
-FileMark ResultsFile::journal_mark() {
-  doc_->journal.sync();
+FileMark ResultsFile::journal_mark(bool to_disk) {
+  if (to_disk) doc_->journal.sync();
   return doc_->journal.mark();
 }
 

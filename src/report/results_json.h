@@ -58,8 +58,9 @@ class ResultsFile {
   // written on, and its energies are this file's energies. false, with the
   // reason in `why`, when the journal is not as the mark says.
   bool continue_journal(const FileMark& mark, std::string& why);
-  // The journal handed to the disk, and where it stands.
-  FileMark journal_mark();
+  // The journal handed to the disk (unless `to_disk` is false), and where it
+  // stands.
+  FileMark journal_mark(bool to_disk = true);
   // The energies in the file.
   int energies() const;
 

@@ -27,7 +27,7 @@ namespace {
 using testing::TempFolder;
 
 // Iron in iron, events on, three energies.
-const char* const k_input = "0 0.1 0.05 1\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.005 12\n0.01 9\n0.002 20\n";
+const char* const k_input = "0 0.1 0.05 1\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.005 12\n0.01 40\n0.002 40\n";
 const char* const k_files[] = {"inform.txt", "output.001", "output.002", "output.003", "events", "results.json"};
 
 struct Outcome {
@@ -55,7 +55,8 @@ void put_run(const TempFolder& dir, const char* input = k_input) {
 // A run of seed 5 in `dir` with a checkpoint after every block of histories
 // (eight, or the energy's last ones), stopped by a cancel (as by SIGTERM)
 // once history IH of entry IE is merged: the checkpoint stands after the
-// block of that history.
+// block of that history, or after a later block that the threads were
+// running at the cancel.
 void run_stopped_at(const TempFolder& dir, int IE, int IH, const TallyOptions& tallies = {}, double every_s = 1e-9) {
   std::ostringstream out;
   std::istringstream in;
@@ -102,7 +103,7 @@ TEST(Checkpoint, ARunStoppedAndResumedWritesTheFilesOfOneRun) {
   ASSERT_EQ(orba(whole, {"-j", "2", "--seed", "5", "--no-checkpoint", "input"}).status, 0);
   // In the middle of an entry, after the last history of an entry before its
   // report, and in the last entry.
-  const int points[][2] = {{2, 8}, {2, 9}, {3, 16}};
+  const int points[][2] = {{2, 8}, {2, 40}, {3, 16}};
   for (const auto& p : points) {
     const std::string shown = "stopped at entry " + std::to_string(p[0]) + ", history " + std::to_string(p[1]);
     TempFolder dir;
@@ -110,24 +111,26 @@ TEST(Checkpoint, ARunStoppedAndResumedWritesTheFilesOfOneRun) {
     run_stopped_at(dir, p[0], p[1]);
     const CheckpointFile c = checkpoint_of(dir);
     EXPECT_EQ(c.IE, p[0]) << shown;
-    EXPECT_EQ(c.merged, p[1]) << shown;
+    EXPECT_GE(c.merged, p[1]) << shown;
+    EXPECT_TRUE(c.merged % 8 == 0 || c.merged == 40) << shown << ": " << c.merged;
     const Outcome o = orba(dir, {"-j", "3", "--seed", "5", "--resume", "input"});
     ASSERT_EQ(o.status, 0) << shown << "\n" << o.out << o.err;
     EXPECT_NE(o.out.find(" The run goes on from the checkpoint orba.checkpoint: entry " + std::to_string(p[0]) +
-                         " after its history " + std::to_string(p[1]) + "\n"),
+                         " after its history " + std::to_string(c.merged) + "\n"),
               std::string::npos)
         << shown << "\n" << o.out;
     expect_files_of(dir, whole, shown);
   }
-  // A cancel (SIGTERM) long before a checkpoint is due writes one at the
-  // end of the last block merged: the cancel in history 4 comes before the
-  // block's sums are complete.
+  // A cancel (SIGTERM) long before a checkpoint is due writes one after the
+  // last block merged: the cancel in history 4 comes before the block's sums
+  // are complete, and the block is finished first.
   TempFolder dir;
   put_run(dir);
   run_stopped_at(dir, 2, 4, {}, 1e6);
   const CheckpointFile c = checkpoint_of(dir);
   EXPECT_EQ(c.IE, 2);
-  EXPECT_EQ(c.merged, 8);
+  EXPECT_GE(c.merged, 8);
+  EXPECT_EQ(c.merged % 8, 0);
   ASSERT_EQ(orba(dir, {"-j", "1", "--seed", "5", "--resume", "input"}).status, 0);
   expect_files_of(dir, whole, "cancelled, a checkpoint at the cancel");
 }
@@ -285,20 +288,20 @@ TEST(Checkpoint, WithoutResumeACheckpointLeftIsSaidAndRemovedAndTheRunStartsOver
     std::string note;
   };
   const Case cases[] = {
-      {"of this run", {"-j", "2", "--seed", "5", "input"},
-       " The checkpoint orba.checkpoint of a run of this input stopped at entry 2, history 8, is removed: this run "
-       "starts from the beginning (--resume goes on from a checkpoint)\n"},
+      {"of this run", {"-j", "2", "--seed", "5", "input"}, "of this run"},
       {"of another seed", {"-j", "2", "--seed", "5", "input"}, ""},
-      {"of this run, none kept", {"-j", "2", "--seed", "5", "--no-checkpoint", "input"},
-       " The checkpoint orba.checkpoint of a run of this input stopped at entry 2, history 8, is removed: this run "
-       "starts from the beginning (--resume goes on from a checkpoint)\n"},
+      {"of this run, none kept", {"-j", "2", "--seed", "5", "--no-checkpoint", "input"}, "of this run"},
   };
   for (const Case& c : cases) {
     TempFolder dir;
     put_run(dir);
     run_stopped_at(dir, 2, 8);
     std::string note = c.note;
-    if (note.empty()) {
+    if (note == "of this run") {
+      note = " The checkpoint orba.checkpoint of a run of this input stopped at entry 2, history " +
+             std::to_string(checkpoint_of(dir).merged) +
+             ", is removed: this run starts from the beginning (--resume goes on from a checkpoint)\n";
+    } else if (note.empty()) {
       // The checkpoint of a run of seed 6 in its place.
       CheckpointFile k = checkpoint_of(dir);
       k.seed = 6;
