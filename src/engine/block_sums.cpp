@@ -8,19 +8,8 @@ namespace orba {
 
 void BlockSums::start(const RESULTS& res) {
   sums_ = res;
-  TALLIES& t = sums_;
-  t.VLFP.fill(0.0);
-  t.VTMEAN.fill(0.0);
-  t.VTPLAY.fill(0.0);
-  t.NFP.fill(0);
-  t.PRLFP.fill(0.0);
-  t.PRDC.fill(0.0);
-  lo_ = NBIN + 1;
-  hi_ = 0;
-  dlo_ = NDEPTH + 1;
-  dhi_ = 0;
-  histories_ = 1;   // everything is zeroed by clear()
-  clear();
+  static_cast<TALLIES&>(sums_) = TALLIES{};
+  zero_rest();
 }
 
 void BlockSums::add(const HistoryShare& h) {
@@ -79,6 +68,11 @@ void BlockSums::clear() {
     t.NFP[k] = 0;
   }
   for (int j = dlo_; j <= dhi_; ++j) t.PRLFP[j] = t.PRDC[j] = 0.0;
+  zero_rest();
+}
+
+void BlockSums::zero_rest() {
+  TALLIES& t = sums_;
   t.NDTHIN = t.TMEANSUM = t.TPLAYSUM = t.PATHSUM = 0.0;
   t.NTPKA = t.NTCUT = 0;
   sums_.SQTHIN = 0.0;

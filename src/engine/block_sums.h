@@ -37,6 +37,9 @@ class BlockSums {
  private:
   // Packed and unpacked, for MPI messages and part files, by driver/sums_state.cpp.
   friend struct BlockPacking;
+  // Everything but the bins: the sums over all of them, the new tallies,
+  // the ranges touched.
+  void zero_rest();
   RESULTS sums_;
   int lo_ = NBIN + 1, hi_ = 0;      // the energy bins touched
   int dlo_ = NDEPTH + 1, dhi_ = 0;  // the depth bins touched (from 1)
