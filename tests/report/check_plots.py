@@ -136,7 +136,7 @@ def main():
         del stopped["stopped"]
         (spoilt / "results.json").write_text(json.dumps(stopped))
         expect_refusal(plot, spoilt, "a run still running", "give --partial")
-        r = run(plot, spoilt, "--partial")
+        r = run(plot, spoilt, "--partial", "--formats", "svg")
         if r.returncode != 0:
             failures.append(f"--partial on an incomplete run: status {r.returncode}, {r.stderr.strip()}")
         else:
@@ -161,7 +161,7 @@ def main():
         for other in gone["energies"]:
             other["profiles"] = None  # only the efficiency is looked at here
         (spoilt / "results.json").write_text(json.dumps(gone))
-        r = run(plot, spoilt)
+        r = run(plot, spoilt, "--formats", "svg")
         if r.returncode != 0:
             failures.append(f"an energy without histories: status {r.returncode}, {r.stderr.strip()}")
         else:

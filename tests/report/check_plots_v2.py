@@ -12,7 +12,8 @@ holds every field of version 2. Checked, each in a fresh folder:
 - the range picture marks Rp and its straggling; the component bars show
   the corrected counts only where there are any; W(T) has a point per edge
   or per bin as the file gives it, and T1/2 is marked;
-- --dpi sets the size of the PNG; bad option values are refused;
+- --dpi sets the size of the PNG, --formats the files written; bad option
+  values are refused;
 - the same file as version 1, and a version-2 energy without histories
   (its new fields null): no new pictures, no failure;
 - several folders (of version 2 and 1): one comparison picture each of
@@ -187,7 +188,7 @@ def main():
         # --energies chooses the energies of the pictures of version 2; a run
         # of many energies gets its last one's only unless asked.
         folder = write(tmp / "chosen", base)
-        r = run(plot, "--energies", "2", "--dpi", "40", folder)
+        r = run(plot, "--energies", "2", "--formats", "svg", folder)
         drawn = sorted(p.name for p in folder.glob("*-[0-9].svg") if not p.name.startswith("profile-"))
         if r.returncode != 0 or drawn != ["components-2.svg", "fine-profile-2.svg", "range-2.svg", "recoils-2.svg"]:
             failures.append(f"--energies 2 drew {drawn} (status {r.returncode}: {r.stderr.strip()})")
@@ -200,14 +201,14 @@ def main():
         for k, e in enumerate(many["energies"]):
             e["E0_MeV"] = 0.01 * (k + 1)
         folder = write(tmp / "many", many)
-        r = run(plot, "--dpi", "40", folder)
+        r = run(plot, "--formats", "svg", folder)
         drawn = sorted(p.name for p in folder.glob("fine-profile-*.svg"))
         if r.returncode != 0 or drawn != ["fine-profile-12.svg"] or "--energies" not in r.stdout:
             failures.append(f"12 energies without --energies drew {drawn} (status {r.returncode}), "
                             "not the last one's with a note")
 
         folder = write(tmp / "deep", deep)
-        r = run(plot, folder)
+        r = run(plot, "--energies", "2", folder)
         if r.returncode != 0:
             failures.append(f"orba-plot without --fluence failed: {r.stderr.strip()}")
         else:
@@ -223,7 +224,8 @@ def main():
 
         # Bad option values: the usage, status 2.
         for option in (["--fluence", "-1"], ["--fluence", "nan"], ["--fluence", "x"], ["--dpi", "0"],
-                       ["--dpi", "1.5"], ["--dpi", "100000"]):
+                       ["--dpi", "1.5"], ["--dpi", "100000"], ["--formats", "jpg"], ["--formats", "svg,"],
+                       ["--formats", ""]):
             r = run(plot, *option, tmp / "run")
             if r.returncode != 2 or option[0] not in r.stderr or "Traceback" in r.stderr:
                 failures.append(f"{' '.join(option)}: status {r.returncode}, {r.stderr.strip()[-200:]!r}")
@@ -234,10 +236,16 @@ def main():
         v1["schema_version"] = 1
         v1["energies"][0]["fine_profiles"] = "not read in version 1"
         folder = write(tmp / "v1", v1)
-        r = run(plot, "--dpi", "40", folder)
+        r = run(plot, "--formats", "pdf,svg,pdf", folder)
         new = sorted(p.name for p in folder.glob("*.svg") if not p.name.startswith(("efficiency", "cross", "profile")))
         if r.returncode != 0 or new:
             failures.append(f"a file of version 1: status {r.returncode}, new pictures {new}, {r.stderr.strip()}")
+        # --formats pdf,svg: those two files of each picture, and no PNG.
+        pdf = folder / "efficiency.pdf"
+        if (not pdf.is_file() or not pdf.read_bytes().startswith(b"%PDF") or not (folder / "efficiency.svg").is_file()
+                or any(folder.glob("*.png"))
+                or sorted(p.stem for p in folder.glob("*.pdf")) != sorted(p.stem for p in folder.glob("*.svg"))):
+            failures.append(f"--formats pdf,svg wrote {sorted(p.name for p in folder.iterdir())}")
         empty = copy.deepcopy(base)
         e = empty["energies"][0]
         e["histories"] = 0
@@ -247,7 +255,7 @@ def main():
         for c in e["per_component"]:
             c["frenkel_pairs"] = c["frenkel_pairs_corrected"] = c["share"] = None
         folder = write(tmp / "empty", empty)
-        r = run(plot, "--dpi", "40", folder)
+        r = run(plot, "--formats", "svg", folder)
         drawn = sorted(p.name for p in folder.glob("*-1.svg"))
         if r.returncode != 0 or drawn != ["profile-1.svg"]:
             failures.append(f"an energy without histories: status {r.returncode}, pictures {drawn}, {r.stderr.strip()}")
@@ -263,7 +271,7 @@ def main():
                     q["per_NRT"] *= 1.2
         a, b, out = write(tmp / "runA", base), write(tmp / "runB", other), tmp / "out"
         out.mkdir()
-        r = run(plot, "--dpi", "40", "--out", out, a, b)
+        r = run(plot, "--formats", "svg", "--energies", "1", "--out", out, a, b)
         if r.returncode != 0:
             failures.append(f"orba-plot runA runB failed: {r.stderr.strip()}")
         else:
@@ -282,7 +290,7 @@ def main():
             if not (a / "fine-profile-1.svg").is_file() or not (b / "efficiency.svg").is_file():
                 failures.append("orba-plot runA runB: the folders have not their own pictures")
         same = [write(tmp / "x" / "run", other), write(tmp / "y" / "run", other)]
-        r = run(plot, "--dpi", "40", "--out", out, *same)
+        r = run(plot, "--formats", "svg", "--out", out, *same)
         text = (out / "compare-efficiency.svg").read_text()
         if r.returncode != 0 or f"{same[0]}: " not in text or f"{same[1]}: " not in text:
             failures.append(f"two folders named run: not told apart by their paths ({r.stderr.strip()})")
@@ -291,7 +299,7 @@ def main():
         c = write(tmp / "runC", bad)
         for p in out.iterdir():
             p.unlink()
-        r = run(plot, "--dpi", "40", "--out", out, a, c)
+        r = run(plot, "--formats", "svg", "--out", out, a, c)
         if r.returncode != 1 or "schema version 3" not in r.stderr or any(out.iterdir()):
             failures.append(f"one bad folder of two: status {r.returncode}, {r.stderr.strip()!r}, "
                             f"written {sorted(p.name for p in out.iterdir())}")
