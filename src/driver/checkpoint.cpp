@@ -24,7 +24,7 @@ namespace {
 
 constexpr char k_mark[] = "ORBA-CHECKPOINT\n";
 constexpr std::size_t k_mark_size = sizeof k_mark - 1;
-constexpr std::uint32_t k_layout = 1;
+constexpr std::uint32_t k_layout = 2;
 
 std::uint32_t cksum_of(std::string_view bytes) {
   Cksum c;
@@ -121,6 +121,7 @@ std::string pack_checkpoint(const CheckpointFile& c) {
   for (int v : {c.IE, c.merged, static_cast<int>(c.files.size())}) w.put(static_cast<std::int32_t>(v));
   for (const FileMark& m : c.files) put_mark(w, m);
   w.put_string(c.sums);
+  w.put_string(c.group);
   w.put(cksum_of(bytes));
   return bytes;
 }
@@ -134,8 +135,11 @@ bool unpack_checkpoint(const std::string& bytes, CheckpointFile& c, std::string&
   }
   try {
     MessageReader r(body);
-    if (r.get<std::uint32_t>() != k_layout) {
-      why = "it has a layout this program does not read";
+    const std::uint32_t layout = r.get<std::uint32_t>();
+    if (layout != k_layout) {
+      why = layout < k_layout ? "it was written by an earlier version of this program, which added up the "
+                                "histories in another order"
+                              : "it has a layout this program does not read";
       return false;
     }
     unpack_identity(r, c);
@@ -148,6 +152,7 @@ bool unpack_checkpoint(const std::string& bytes, CheckpointFile& c, std::string&
     }
     for (int k = 0; k < files; ++k) c.files.push_back(get_mark(r));
     c.sums = r.get_string();
+    c.group = r.get_string();
     if (!r.at_end()) {
       why = "it goes on after its sums";
       return false;
@@ -164,44 +169,49 @@ Checkpointer::Checkpointer(const Workspace& ws, std::function<RunIdentity()> ide
     : ws_(ws), identity_(std::move(identity)), every_(every_s), sinks_(sinks),
       last_(std::chrono::steady_clock::now()) {}
 
-void Checkpointer::merged(const EnergyRequest& request, int IH, const RESULTS& sums) {
+void Checkpointer::merged(const EnergyRequest& request, int IH, const RESULTS& sums, const BlockSums& group) {
   last_IE_ = request.IE;
   last_IH_ = IH;
   written_ = false;
   end_kept_ = false;
+  head_.IE = request.IE;
+  head_.merged = IH;
+  head_.files = sinks_.marks(false);
   const auto now = std::chrono::steady_clock::now();
   if (now - last_ >= every_) {
-    head_.IE = request.IE;
-    head_.merged = IH;
-    write(sums);
+    write(sums, &group);
     written_ = true;
     last_ = now;
     return;
   }
   if (IH == request.total) {
-    // The end of an energy, kept in memory: a cancel before any history of
-    // the next one is merged writes it.
+    // The end of an energy (its group joined the sums), kept in memory: a
+    // cancel before any history of the next one is merged writes it.
     end_.IE = request.IE;
     end_.merged = IH;
-    take(sums, end_, false);
+    end_.files = head_.files;
+    pack(sums, nullptr, end_);
     end_kept_ = true;
   }
 }
 
-void Checkpointer::cancelled(const RESULTS& sums) {
-  // Once the energy is reported (or the next one started) the files hold
-  // more than its histories: the checkpoint of its end, kept in memory,
-  // goes to the disk; else the checkpoint before stays.
+void Checkpointer::cancelled(const EnergyRequest& request, const RESULTS& sums, const BlockSums& group) {
+  // Inside the energy: the sums and group are those of its last block
+  // merged, and the files stand at its marks.
+  if (written_ || last_IE_ != request.IE || last_IH_ < 1) return;
+  write(sums, &group);
+  written_ = true;
+}
+
+void Checkpointer::cancelled() {
+  // A cancel after the last history of an energy was merged (its report
+  // written or not, the next energy started or not), before any of the
+  // next: the checkpoint of its end, kept in memory, goes to the disk. A
+  // cancel inside the merge of an energy wrote its own; else the checkpoint
+  // before stays.
   if (last_IH_ < 1 || written_) return;
-  if (sinks_.energies() == last_IE_ - 1 && sinks_.energy_started() == last_IE_) {
-    head_.IE = last_IE_;
-    head_.merged = last_IH_;
-    write(sums);
-  } else if (end_kept_ && end_.IE == last_IE_ && end_.merged == last_IH_) {
-    write_file(end_);
-  } else {
-    return;
-  }
+  if (!end_kept_ || end_.IE != last_IE_ || end_.merged != last_IH_) return;
+  write_file(end_);
   written_ = true;
 }
 
@@ -214,15 +224,19 @@ const RunIdentity& Checkpointer::identity() {
   return *identity_value_;
 }
 
-void Checkpointer::take(const RESULTS& sums, CheckpointFile& c, bool to_disk) {
-  c.files = sinks_.marks(to_disk);
+void Checkpointer::pack(const RESULTS& sums, const BlockSums* group, CheckpointFile& c) {
   c.sums.clear();
   MessageWriter w(c.sums);
   pack_sums(sums, w);
+  c.group.clear();
+  if (group != nullptr && group->histories() > 0) {
+    MessageWriter g(c.group);
+    pack_block(*group, g);
+  }
 }
 
-void Checkpointer::write(const RESULTS& sums) {
-  take(sums, head_, false);
+void Checkpointer::write(const RESULTS& sums, const BlockSums* group) {
+  pack(sums, group, head_);
   write_file(head_);
 }
 
@@ -295,10 +309,9 @@ RunPoint resume_start_up(const std::string& input_name, Run& run, FileSinks& sin
   }
   if (!ends_block(c.merged, total)) {
     // A run adds up its histories in blocks, and stands between two blocks
-    // at every checkpoint; an earlier version did not.
+    // at every checkpoint.
     refuse_resume("it stops after history " + std::to_string(c.merged) + " of entry " + std::to_string(c.IE) +
-                  ", inside a block of " + std::to_string(k_block_histories) +
-                  " histories (it was written by an earlier version of this program)");
+                  ", inside a block of " + std::to_string(k_block_histories) + " histories");
   }
   if (!sinks.resume(run, c.files, why)) refuse_resume(why);
   if (sinks.energies() != c.IE - 1) {
@@ -308,17 +321,29 @@ RunPoint resume_start_up(const std::string& input_name, Run& run, FileSinks& sin
   sinks.keep_journal_on_stop();
   // The sums of the entry's histories 1..n.
   start_energy_sums(run, resolved(EnergyRequest{c.IE}, run), run.res);
+  std::shared_ptr<BlockSums> group;
   try {
     MessageReader r(c.sums);
     unpack_sums(r, run.res);
     if (!r.at_end()) throw std::runtime_error("");
+    // The group that history n is inside, up to it.
+    const int in_group = ends_group(c.merged, total) ? 0 : (c.merged - 1) % k_group_histories + 1;
+    if (in_group > 0) {
+      group = std::make_shared<BlockSums>();
+      group->start(run.res);
+      MessageReader g(c.group);
+      unpack_block(g, *group);
+      if (!g.at_end() || group->histories() != in_group) throw std::runtime_error("");
+    } else if (!c.group.empty()) {
+      throw std::runtime_error("");
+    }
   } catch (const std::exception&) {
     refuse_resume("its sums are not laid out as the sums of an energy are");
   }
   checkpointer = std::make_unique<Checkpointer>(run.ws, [identity] { return identity; }, options.every_s, sinks);
   run.console.line(" The run goes on from the checkpoint " + std::string(k_checkpoint_file) + ": entry " +
                    std::to_string(c.IE) + " after its history " + std::to_string(c.merged));
-  return RunPoint{c.IE, c.merged + 1};
+  return RunPoint{c.IE, c.merged + 1, std::move(group)};
 }
 
 }  // namespace orba

@@ -10,7 +10,7 @@
 // their bytes in memory, as in a part file), written whole every S seconds
 // of the run under a temporary name and renamed into place:
 //   "ORBA-CHECKPOINT\n"              16 bytes
-//   u32  layout version (1)
+//   u32  layout version (2)
 //   u64  seed of the streams
 //   u32  checksum of the input file's bytes, u64 their count
 //   u32  checksum of the packed stopping and scattering tables, u64 their count
@@ -18,14 +18,18 @@
 //   i32  the new tallies on (1) or off (0), i32 --bins, f64 --bin-nm, f64 --depth-nm
 //        (these first as in a part file: driver/slices.h)
 //   i32  IE, i32 n: the sums are those of histories 1..n of entry IE
-//        (n >= 1), and the entries before IE are in the reports
+//        (n >= 1, n the end of a block of histories), and the entries
+//        before IE are in the reports
 //   i32  m, then m marks of the run's files in the order of
 //        FileSinks::FileRole (inform.txt, the main report, the two table
 //        files, events, results.json.journal), each
 //          u64 count, the name's bytes (none: a file not kept), u64 the
 //          bytes written so far, u32 their checksum
 //   u64  count, then the sums of entry IE as pack_sums writes them
-//        (driver/sums_state.h)
+//        (driver/sums_state.h): of its histories 1..n, but those of n's group
+//        when n is inside a group (engine/block_sums.h)
+//   u64  count (0 when n ends its group), then the sums of the group up to
+//        n as pack_block writes them
 //   u32  checksum of every byte before it
 // A resumed run keeps the first bytes of each file that its mark names,
 // when their checksum is the mark's, and writes on after them: the events
@@ -66,7 +70,8 @@ struct CheckpointFile : RunIdentity {
   int IE = 0;
   int merged = 0;
   std::vector<FileMark> files;
-  std::string sums;   // pack_sums of the sums of histories 1..merged of entry IE
+  std::string sums;   // pack_sums of the sums of entry IE: of histories 1..merged but those of group
+  std::string group;  // pack_block of the group of histories that `merged` is inside, up to it; or none
 };
 
 // The bytes of a checkpoint, final checksum included.
@@ -75,32 +80,33 @@ std::string pack_checkpoint(const CheckpointFile& c);
 // are not a whole checkpoint of this layout.
 bool unpack_checkpoint(const std::string& bytes, CheckpointFile& c, std::string& why);
 
-// Keeps the checkpoints of a run: told of every merged history, once
-// `every_s` seconds have passed since the last checkpoint it hands the run's
-// files to the disk and writes the checkpoint with the sums.
+// Keeps the checkpoints of a run: told of every merged block of histories,
+// once `every_s` seconds have passed since the last checkpoint it hands the
+// run's files to the disk and writes the checkpoint with the sums.
 class Checkpointer final : public MergeWatcher {
  public:
   // `identity` gives the identity of the run, asked for at the first
   // checkpoint.
   Checkpointer(const Workspace& ws, std::function<RunIdentity()> identity, double every_s, FileSinks& sinks);
 
-  void merged(const EnergyRequest& request, int IH, const RESULTS& sums) override;
+  void merged(const EnergyRequest& request, int IH, const RESULTS& sums, const BlockSums& group) override;
+  // A cancel in the merge of an energy (SIGINT, SIGTERM): a last checkpoint
+  // at its last block merged.
+  void cancelled(const EnergyRequest& request, const RESULTS& sums, const BlockSums& group) override;
 
-  // The run was cancelled (SIGINT, SIGTERM): a last checkpoint at the last
-  // history merged, when nothing has been written since (its energy not yet
-  // reported; or, before any history of the next energy is merged, at the
-  // end of the energy before, as it was kept then); `sums` are the run's.
-  void cancelled(const RESULTS& sums);
+  // The run was cancelled, and no checkpoint was written at the cancel in
+  // the merge: before any history of the next energy is merged, a last
+  // checkpoint at the end of the energy before, as it was kept then.
+  void cancelled();
 
   // The run has ended normally: the checkpoint goes.
   void remove();
 
  private:
   const RunIdentity& identity();
-  // The files' marks (the files handed to the disk with to_disk) and the
-  // sums, into c.
-  void take(const RESULTS& sums, CheckpointFile& c, bool to_disk);
-  void write(const RESULTS& sums);
+  // The sums and the group so far (none: nullptr) into c.
+  void pack(const RESULTS& sums, const BlockSums* group, CheckpointFile& c);
+  void write(const RESULTS& sums, const BlockSums* group);
   void write_file(CheckpointFile& c);
 
   Workspace ws_;

@@ -163,8 +163,8 @@ class RootGroup final : public HistoryRunner {
     const int count = static_cast<int>(own.size());
     const int threads = threads_for(setup.mode.threads, count);
 
-    HistoryMerger merger(q, res, out, cancel, watcher_);
-    {
+    HistoryMerger merger(q, res, out, cancel, watcher_, group_before(from_, q));
+    try {
       HistoryProducer producer(setup, res, stores_, IE, primary_start(q, setup), std::move(own), 1, count, threads,
                                window_of(threads, deal), cancel, NHH);
       if (count > 0) producer.start();
@@ -183,6 +183,9 @@ class RootGroup final : public HistoryRunner {
         }
         if (!go) break;
       }
+    } catch (const Cancelled&) {
+      merger.finish();   // the merge stands at its last block, which a checkpoint keeps
+      throw;
     }
     merger.finish();
   }

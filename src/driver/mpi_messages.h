@@ -53,7 +53,14 @@ class MessageReader {
   }
   void get_bytes(void* p, std::size_t n);
   std::string get_string();
+  // n bytes passed over (false, and nothing read, when fewer are left).
+  bool skip(std::size_t n) {
+    if (n > in_.size() - pos_) return false;
+    pos_ += n;
+    return true;
+  }
   bool at_end() const { return pos_ == in_.size(); }
+  std::size_t position() const { return pos_; }
 
  private:
   std::string_view in_;

@@ -141,7 +141,7 @@ void RUN(const std::string& input_name, Run& run, HistoryRunner* runner, const C
     // A cancel between two histories: the run can go on from the last.
     if (checkpointer && checkpoints.on) {
       try {
-        checkpointer->cancelled(run.res);
+        checkpointer->cancelled();
       } catch (const FatalStop&) {
         // The cancel is the stop to report; the checkpoint before stays.
       }

@@ -6,7 +6,6 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -19,6 +18,7 @@
 #include "common/fatal.h"
 #include "common/folder_lock.h"
 #include "common/input_text_file.h"
+#include "common/mapped_file.h"
 #include "common/run.h"
 #include "common/text_file.h"
 #include "driver/mpi_messages.h"
@@ -38,10 +38,10 @@ namespace {
 
 constexpr char k_part_mark[] = "ORBA-PART\n";
 constexpr std::size_t k_part_mark_size = sizeof k_part_mark - 1;
-constexpr std::uint32_t k_part_layout = 4;
-// Parts of the layouts before added up their histories one after another,
-// not in blocks: the merge refuses them.
-constexpr std::uint32_t k_oldest_part_layout = 4;
+constexpr std::uint32_t k_part_layout = 5;
+// Parts of the layouts before added up their histories otherwise (one
+// after another, or blocks without groups): the merge refuses them.
+constexpr std::uint32_t k_oldest_part_layout = 5;
 // How far the threads of a slice run ahead of the packing, per thread: in
 // histories, and in blocks of histories.
 constexpr int k_slots_per_thread = 16;
@@ -131,9 +131,9 @@ void unpack_identity(MessageReader& r, RunIdentity& id, bool with_tallies) {
   id.tallies.fine.depth_nm = r.get<double>();
 }
 
-bool checked_body(const std::string& bytes, std::string_view mark, std::string_view& body, std::string& why,
+bool checked_body(std::string_view bytes, std::string_view mark, std::string_view& body, std::string& why,
                   const char* not_mark, const char* bad_sum) {
-  if (bytes.size() < mark.size() || std::string_view(bytes).substr(0, mark.size()) != mark) {
+  if (bytes.size() < mark.size() || bytes.substr(0, mark.size()) != mark) {
     why = not_mark;
     return false;
   }
@@ -144,11 +144,11 @@ bool checked_body(const std::string& bytes, std::string_view mark, std::string_v
   const std::size_t end = bytes.size() - sizeof(std::uint32_t);
   std::uint32_t stored = 0;
   std::memcpy(&stored, bytes.data() + end, sizeof stored);
-  if (cksum_of(std::string_view(bytes).substr(0, end)) != stored) {
+  if (cksum_of(bytes.substr(0, end)) != stored) {
     why = bad_sum;
     return false;
   }
-  body = std::string_view(bytes).substr(mark.size(), end - mark.size());
+  body = bytes.substr(mark.size(), end - mark.size());
   return true;
 }
 
@@ -176,7 +176,7 @@ std::string pack_part(const PartFile& part) {
   return bytes;
 }
 
-bool unpack_part(const std::string& bytes, PartFile& part, std::string& why) {
+bool unpack_part(std::string_view bytes, PartFile& part, std::string& why, bool keep_bytes) {
   part = PartFile{};
   std::string_view body;
   if (!checked_body(bytes, std::string_view(k_part_mark, k_part_mark_size), body, why,
@@ -221,12 +221,18 @@ bool unpack_part(const std::string& bytes, PartFile& part, std::string& why) {
         e.summed = true;
         e.summed_last = r.get<std::int32_t>();
         if (e.summed_last < 1 || e.summed_last > e.last ||
-            (e.summed_last != e.NHIST && e.summed_last % k_block_histories != 0)) {
+            (e.summed_last != e.NHIST && e.summed_last % k_group_histories != 0)) {
           why = "its entry " + std::to_string(IE) + " is not laid out as a part's entry is";
           return false;
         }
         e.sums = r.get_string();
-        e.records = r.get_string();
+        if (keep_bytes) {
+          e.records = r.get_string();
+        } else {
+          e.records_size = r.get<std::uint64_t>();
+          e.records_at = k_part_mark_size + r.position();
+          if (!r.skip(e.records_size)) throw std::runtime_error("");
+        }
         e.notes = r.get_string();
       }
       const int pieces = r.get<std::int32_t>();
@@ -244,8 +250,14 @@ bool unpack_part(const std::string& bytes, PartFile& part, std::string& why) {
         }
         PartEntry::Piece p;
         p.block = kind == 2;
-        p.bytes.assign(n, '\0');
-        r.get_bytes(p.bytes.data(), n);
+        p.size = n;
+        p.at = k_part_mark_size + r.position();
+        if (keep_bytes) {
+          p.bytes.assign(n, '\0');
+          r.get_bytes(p.bytes.data(), n);
+        } else if (!r.skip(n)) {
+          throw std::runtime_error("");
+        }
         e.pieces.push_back(std::move(p));
       }
       part.entries.push_back(std::move(e));
@@ -306,22 +318,28 @@ int run_slice(const std::string& argument, const RunMode& mode, const TallyOptio
             check_step_points(*setup);
             const int threads = threads_for(mode.threads, count);
             std::exception_ptr failure;
-            // From history 1 the histories are added up here in blocks, as
-            // the merge of a run adds them, up to the last block that ends
-            // in the slice; after it, kept one by one.
-            e.summed_last = e.first == 1 ? (e.last == r.total ? e.last : e.last - e.last % k_block_histories) : 0;
+            // From history 1 the histories are added up here in blocks and
+            // groups, as the merge of a run adds them, up to the last group
+            // that ends in the slice; after it, kept in pieces.
+            e.summed_last = e.first == 1 ? (e.last == r.total ? e.last : e.last - e.last % k_group_histories) : 0;
             e.summed = e.summed_last > 0;
             int added = 0;
             if (e.summed) {
               HistoryProducer producer(*setup, *res, stores, IE, primary_start(r, *setup), {}, 1, e.summed_last,
                                        threads, k_blocks_per_thread * threads, cancel, r.total);
+              BlockSums group;
+              group.start(*res);
               producer.run_blocks([&](FinishedBlock& b) {
                 if (b.stopped) {
                   failure = b.stopped->failure;
                   return false;
                 }
                 added += b.added;
-                b.sums.add_to(*res);
+                group.add(b.sums);
+                if (ends_group(b.first + b.added - 1, r.total)) {
+                  group.add_to(*res);
+                  group.clear();
+                }
                 e.records += b.records;
                 for (const auto& n : b.notes) e.notes += n.second;
                 return true;
@@ -332,7 +350,8 @@ int run_slice(const std::string& argument, const RunMode& mode, const TallyOptio
               }
             }
             // After them: the histories up to the end of the first one's
-            // block one by one, then block by block.
+            // block one by one, then block by block up to the end of its
+            // group, then the blocks of each group from its start added up.
             const int from = e.summed ? e.summed_last + 1 : e.first;
             const int head_end =
                 starts_block(from) ? from - 1
@@ -358,19 +377,49 @@ int run_slice(const std::string& argument, const RunMode& mode, const TallyOptio
               HistoryProducer producer(*setup, *res, stores, IE, primary_start(r, *setup), {}, blocks_from,
                                        e.last - blocks_from + 1, threads, k_blocks_per_thread * threads, cancel,
                                        r.total);
+              // The group being added up, from its start in the slice.
+              FinishedBlock group;
+              group.sums.start(*res);
+              const auto put = [&](const FinishedBlock& b) {
+                PartEntry::Piece p;
+                p.block = true;
+                MessageWriter w(p.bytes);
+                pack_block_of_histories(b, w);
+                e.pieces.push_back(std::move(p));
+              };
+              const auto put_group = [&] {
+                if (group.added == 0) return;
+                put(group);
+                group.added = 0;
+                group.sums.clear();
+                group.records.clear();
+                group.notes.clear();
+              };
               producer.run_blocks([&](FinishedBlock& b) {
                 if (b.stopped) {
                   failure = b.stopped->failure;
                   return false;
                 }
                 added += b.added;
-                PartEntry::Piece p;
-                p.block = true;
-                MessageWriter w(p.bytes);
-                pack_block_of_histories(b, w);
-                e.pieces.push_back(std::move(p));
+                const int b_last = b.first + b.added - 1;
+                if (starts_group(b.first)) put_group();
+                const bool in_group = group.added > 0 ? group.first + group.added == b.first : starts_group(b.first);
+                if (in_group && ends_block(b_last, r.total)) {
+                  if (group.added == 0) group.first = b.first;
+                  group.added += b.added;
+                  group.sums.add(b.sums);
+                  group.records += b.records;
+                  group.notes.insert(group.notes.end(), b.notes.begin(), b.notes.end());
+                  if (ends_group(b_last, r.total)) put_group();
+                } else {
+                  // A block of a group begun before the slice, or one the
+                  // slice ends inside.
+                  put_group();
+                  put(b);
+                }
                 return true;
               });
+              put_group();
             }
             if (failure) std::rethrow_exception(failure);
             check_cancel(cancel);
@@ -397,11 +446,51 @@ int run_slice(const std::string& argument, const RunMode& mode, const TallyOptio
 
 namespace {
 
+// One part file as the merge read it: its entries, without their pieces'
+// bytes, and the file as it was then.
+struct PartSource {
+  std::string path;
+  PartFile part;
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type time;
+};
+
+// The bytes of a part file's pieces, read when they are merged, from the
+// file as it was when it was checked.
+class PartReader {
+ public:
+  explicit PartReader(const PartSource& source) : source_(source) {
+    std::error_code ec, et;
+    const auto size = std::filesystem::file_size(source.path, ec);
+    const auto time = std::filesystem::last_write_time(source.path, et);
+    if (ec || et || size != source.size || time != source.time) fail("it was changed after the merge checked it");
+    in_.open(source.path, std::ios::binary);
+    if (!in_) fail("it cannot be read again");
+  }
+  std::string_view read(std::uint64_t at, std::uint64_t size) {
+    buffer_.resize(size);
+    in_.seekg(static_cast<std::streamoff>(at));
+    in_.read(buffer_.data(), static_cast<std::streamsize>(size));
+    if (!in_) fail("it cannot be read again");
+    return buffer_;
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& why) const {
+    throw std::runtime_error("the part " + std::filesystem::path(source_.path).filename().string() + " " + why);
+  }
+  const PartSource& source_;
+  std::ifstream in_;
+  std::string buffer_;
+};
+
 // The histories of the parts, entry by entry, added to the sums in history
-// order through the merge the threads of a run use.
+// order through the merge the threads of a run use; the bytes of each
+// entry's pieces are read as they are merged.
 class PartsRunner final : public HistoryRunner {
  public:
-  explicit PartsRunner(std::map<int, std::vector<const PartEntry*>> entries) : entries_(std::move(entries)) {}
+  using Entry = std::pair<const PartEntry*, const PartSource*>;
+  explicit PartsRunner(std::map<int, std::vector<Entry>> entries) : entries_(std::move(entries)) {}
 
   void run(const Setup&, const EnergyRequest& request, RESULTS& res, HistoryOutput& out,
            const CancelToken* cancel) override {
@@ -412,7 +501,9 @@ class PartsRunner final : public HistoryRunner {
     HistoryMerger merger(request, res, out, cancel);
     FinishedHistory f;
     bool going = true;
-    for (const PartEntry* e : entries_[request.IE]) {
+    for (const auto& [e, source] : entries_[request.IE]) {
+      if (!going) break;
+      PartReader file(*source);
       if (e->summed && e->summed_last >= request.first) {
         // Histories 1..summed_last: the first of the entry's parts (the
         // coverage is checked), whose sums are those of the run after them.
@@ -424,12 +515,13 @@ class PartsRunner final : public HistoryRunner {
           throw std::runtime_error("the sums of entry " + std::to_string(request.IE) +
                                    " of a part are not laid out as sums are");
         }
-        merger.merged_elsewhere(1, e->summed_last, e->records, e->notes);
+        merger.merged_elsewhere(1, e->summed_last, std::string(file.read(e->records_at, e->records_size)),
+                                e->notes);
       }
       for (const PartEntry::Piece& p : e->pieces) {
         if (!going) break;
         check_cancel(cancel);
-        MessageReader r(p.bytes);
+        MessageReader r(file.read(p.at, p.size));
         if (p.block) {
           if (!block_) {
             block_ = std::make_unique<FinishedBlock>();
@@ -461,7 +553,7 @@ class PartsRunner final : public HistoryRunner {
   }
 
  private:
-  std::map<int, std::vector<const PartEntry*>> entries_;
+  std::map<int, std::vector<Entry>> entries_;
   std::unique_ptr<FinishedBlock> block_;
 };
 
@@ -506,19 +598,24 @@ int run_merge(const std::string& argument, const std::vector<std::string>& parts
         const std::vector<std::string> paths = part_paths(ws, parts_named);
         if (paths.empty()) fatal_stop_at_once({" No part file is named; nothing is written."});
 
-        // 1. Each part whole, and of one run with the first.
-        std::vector<PartFile> parts(paths.size());
+        // 1. Each part whole, and of one run with the first. One part at a
+        // time is in memory, and then only what the checks and the merge's
+        // order need: the pieces are read again as they are merged.
+        std::vector<PartSource> sources(paths.size());
         for (std::size_t k = 0; k < paths.size(); ++k) {
-          std::error_code ec;
+          PartSource& source = sources[k];
+          source.path = paths[k];
+          std::error_code ec, es, et;
           if (!std::filesystem::exists(paths[k], ec)) refuse_part(paths[k], "there is no such file");
-          std::ifstream in(paths[k], std::ios::binary);
-          if (!in) refuse_part(paths[k], "it cannot be read");
-          const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-          if (in.bad()) refuse_part(paths[k], "it cannot be read");
+          source.size = std::filesystem::file_size(paths[k], es);
+          source.time = std::filesystem::last_write_time(paths[k], et);
+          MappedFile file;
           std::string why;
-          if (!unpack_part(bytes, parts[k], why)) refuse_part(paths[k], why);
-          const PartFile& a = parts[0];
-          const PartFile& b = parts[k];
+          if (!file.open(paths[k], why)) refuse_part(paths[k], "it cannot be read: " + why);
+          if (es || et || file.bytes().size() != source.size) refuse_part(paths[k], "it cannot be read");
+          if (!unpack_part(file.bytes(), source.part, why, false)) refuse_part(paths[k], why);
+          const PartFile& a = sources[0].part;
+          const PartFile& b = source.part;
           if (b.input_sum != a.input_sum || b.input_size != a.input_size || b.NE != a.NE) {
             refuse_part(paths[k], "it was made from another input than " + shown(paths[0]));
           }
@@ -537,28 +634,29 @@ int run_merge(const std::string& argument, const std::vector<std::string>& parts
 
         // 2. The input of this folder is that of the parts, and they cover
         // it: checked before any table is built or read.
+        const PartFile& first = sources[0].part;
         RunMode mode;
         mode.parallel = true;
-        mode.seed = parts[0].seed;
+        mode.seed = first.seed;
         mode.threads = usable_cores();
         {
           auto setup = std::make_unique<Setup>();
           setup->mode = mode;
           setup->ws = ws;
-          setup->tallies = parts[0].tallies;
+          setup->tallies = first.tallies;
           std::string raw;
           read_input_records(ws, input_name, *setup, raw);
-          if (cksum_of(raw) != parts[0].input_sum || raw.size() != parts[0].input_size) {
+          if (cksum_of(raw) != first.input_sum || raw.size() != first.input_size) {
             refuse_part(paths[0], "it was made from another input than \"" + input_name + "\"");
           }
-          if (setup->en.NE != parts[0].NE) refuse_part(paths[0], "it was made from another energy list");
+          if (setup->en.NE != first.NE) refuse_part(paths[0], "it was made from another energy list");
 
           // 3. Every history of every entry in exactly one part.
-          for (int IE = 1; IE <= parts[0].NE; ++IE) {
+          for (int IE = 1; IE <= first.NE; ++IE) {
             const int NHIST = resolved(EnergyRequest{IE}, *setup).total;
             std::vector<std::pair<const PartEntry*, std::size_t>> got;
-            for (std::size_t k = 0; k < parts.size(); ++k) {
-              for (const PartEntry& e : parts[k].entries) {
+            for (std::size_t k = 0; k < sources.size(); ++k) {
+              for (const PartEntry& e : sources[k].part.entries) {
                 if (e.IE != IE) continue;
                 if (e.NHIST != NHIST) refuse_part(paths[k], "its entry " + std::to_string(IE) + " has another count of histories");
                 if (e.first <= e.last) got.emplace_back(&e, k);
@@ -594,25 +692,25 @@ int run_merge(const std::string& argument, const std::vector<std::string>& parts
           QuietSinks quiet;
           prepare(*setup, quiet, quiet_console, cancel);
           const std::string tables = pack_tables(*setup);
-          if (cksum_of(tables) != parts[0].tables_sum || tables.size() != parts[0].tables_size) {
+          if (cksum_of(tables) != first.tables_sum || tables.size() != first.tables_size) {
             refuse_part(paths[0], "it was made with other tables than those of this folder");
           }
         }
 
         // 5. The run's files, from the parts' histories in history order.
-        std::map<int, std::vector<const PartEntry*>> entries;
-        for (const PartFile& p : parts) {
-          for (const PartEntry& e : p.entries) {
-            if (e.first <= e.last) entries[e.IE].push_back(&e);
+        std::map<int, std::vector<PartsRunner::Entry>> entries;
+        for (const PartSource& p : sources) {
+          for (const PartEntry& e : p.part.entries) {
+            if (e.first <= e.last) entries[e.IE].emplace_back(&e, &p);
           }
         }
         for (auto& [IE, list] : entries) {
-          std::sort(list.begin(), list.end(), [](const PartEntry* x, const PartEntry* y) { return x->first < y->first; });
+          std::sort(list.begin(), list.end(), [](const auto& x, const auto& y) { return x.first->first < y.first->first; });
         }
         PartsRunner runner(std::move(entries));
         run = std::make_unique<Run>(console, mode);
         run->ws = ws;
-        run->tallies = parts[0].tallies;
+        run->tallies = first.tallies;
         RUN(input_name, *run, &runner, cancel);
       },
       [&] { run.reset(); });

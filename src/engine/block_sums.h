@@ -1,11 +1,14 @@
 #pragma once
-// The parallel mode adds up the histories of an energy in blocks: the
-// histories of each block of k_block_histories consecutive numbers (1..8,
-// 9..16, ...; the energy's last block may be short) are added up from zero
-// in history order, and the blocks' sums are added to the energy's in block
-// order. Every sum is then the same double whoever adds up which block, on
-// whatever thread, rank or slice, and a block joins the energy's sums at
-// the cost of one addition over the bins its histories touched.
+// The parallel mode adds up the histories of an energy in blocks, and the
+// blocks in groups: the histories of each block of k_block_histories
+// consecutive numbers (1..8, 9..16, ...) are added up from zero in history
+// order, the blocks of each group of k_group_histories (1..256, 257..512,
+// ...) from zero in block order, and the groups' sums are added to the
+// energy's in group order (an energy's last block and group may be short).
+// Every sum is then the same double whoever adds up which block, on
+// whatever thread, rank or slice; a block joins the sums at the cost of one
+// addition over the bins its histories touched, and a slice that starts
+// inside an energy keeps the sums of its whole groups, not of every block.
 #include "common/records.h"
 
 namespace orba {
@@ -14,18 +17,28 @@ struct HistoryShare;
 
 inline constexpr int k_block_histories = 8;
 
-// History IH is the first of its block.
-inline bool starts_block(int IH) { return (IH - 1) % k_block_histories == 0; }
-// History IH of an energy of `total` histories is the last of its block.
-inline bool ends_block(int IH, int total) { return IH % k_block_histories == 0 || IH == total; }
+inline constexpr int k_group_histories = 32 * k_block_histories;
 
-// The sums of consecutive histories of one block, from zero: the classic
-// tallies over the bins they touched, and the new ones.
+// History IH is the first of its block, of its group.
+inline bool starts_block(int IH) { return (IH - 1) % k_block_histories == 0; }
+inline bool starts_group(int IH) { return (IH - 1) % k_group_histories == 0; }
+// History IH of an energy of `total` histories is the last of its block, of its group.
+inline bool ends_block(int IH, int total) { return IH % k_block_histories == 0 || IH == total; }
+inline bool ends_group(int IH, int total) { return IH % k_group_histories == 0 || IH == total; }
+// Histories first..last lie in one block.
+inline bool in_one_block(int first, int last) {
+  return (first - 1) / k_block_histories == (last - 1) / k_block_histories;
+}
+
+// The sums of consecutive histories of one block, or of consecutive blocks
+// of one group, from zero: the classic tallies over the bins they touched,
+// and the new ones.
 class BlockSums {
  public:
   // The bins of `res` (its energy started), and no history.
   void start(const RESULTS& res);
-  // The next history, or the next histories of the block.
+  // The next history, or the next histories of the block, or the next
+  // blocks of the group.
   void add(const HistoryShare& h);
   void add(const BlockSums& b);
   // Adds the sums to those of the energy.

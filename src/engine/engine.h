@@ -81,7 +81,7 @@ Setup prepare(const RunInput& input, const Workspace& ws, const RunMode& mode, R
 // before. Returns the energy's result over the histories 1..last; when last
 // reaches the request's total, the energy is complete and sinks.energy gets
 // the result. In the parallel mode, the histories n+1..m added to the sums
-// of 1..n give exactly the sums of one run of 1..m when n ends a block of
+// of 1..n give exactly the sums of one run of 1..m when n ends a group of
 // histories (engine/block_sums.h), and the same to rounding otherwise.
 EnergyResult simulate_energy(const Setup& setup, const EnergyRequest& request, RESULTS& res, HistoryRunner& runner,
                              RunSinks& sinks, Console& console, const CancelToken* cancel = nullptr);

@@ -45,7 +45,6 @@ void FileSinks::started(const Setup& setup) {
 }
 
 void FileSinks::energy_start(const Setup& setup, const EnergyRequest& request) {
-  started_IE_ = request.IE;
   if (setup.opt.ieveprint != 0) write_events_header(request, setup, files_.events);
 }
 
@@ -144,7 +143,6 @@ bool FileSinks::resume(const Setup& setup, const std::vector<FileMark>& marks, s
   }
   results_ = std::move(results);
   report_.continued(results_->energies());
-  started_IE_ = results_->energies() + 1;   // the entry it goes on with
   results_->write();
   return true;
 }

@@ -57,9 +57,8 @@ class FileSinks final : public RunSinks {
   // journal, and is written. false, with the file's name and the reason in
   // `why`, when a file is not as its mark says.
   bool resume(const Setup& setup, const std::vector<FileMark>& marks, std::string& why);
-  // The energies reported so far, and the entry of the last energy started.
+  // The energies reported so far.
   int energies() const;
-  int energy_started() const { return started_IE_; }
   // A run with a checkpoint on disk keeps the journal of results.json when
   // it stops, for the run that goes on from its checkpoint.
   void keep_journal_on_stop() { keep_journal_ = true; }
@@ -73,7 +72,6 @@ class FileSinks final : public RunSinks {
   EnergyReportWriter report_;
   HistoryObserver observer_;
   bool keep_journal_ = false;
-  int started_IE_ = 0;
 };
 
 // The name of a signal that cancels a run: "SIGINT", "SIGTERM", "signal N";

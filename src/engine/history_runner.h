@@ -5,6 +5,7 @@
 // to the sums of the energy in history order and passes their records and
 // notes on, so that what comes out does not depend on the way.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 namespace orba {
 
+class BlockSums;
 class CancelToken;
 class Console;
 class OutputTextFile;
@@ -46,6 +48,9 @@ struct HistoryOutput {
 struct RunPoint {
   int IE = 1;
   int first = 1;
+  // The parallel mode, first inside a group (engine/block_sums.h): the sums
+  // of the group's histories before first, which the sums do not hold yet.
+  std::shared_ptr<const BlockSums> group;
 };
 
 class MergeWatcher;
@@ -90,16 +95,20 @@ class ClassicRunner final : public HistoryRunner {
   int LASTID_ = 0;
 };
 
-// Told of the blocks of histories of the parallel mode as they are merged,
-// on the thread that merges, one at a time: what a checkpoint of the run
-// keeps.
+// Told of the blocks of histories of the parallel mode (engine/block_sums.h)
+// as they are merged, on the thread that merges, one at a time: what a
+// checkpoint of the run keeps.
 class MergeWatcher {
  public:
   virtual ~MergeWatcher() = default;
   // The block of histories that history IH of the request (resolved) ends
-  // is merged: `sums` hold the histories 1..IH of the energy. A stop thrown here stops the run after
-  // the threads have ended.
-  virtual void merged(const EnergyRequest& request, int IH, const RESULTS& sums) = 0;
+  // is merged: `sums` and `group` (its group up to IH) hold the histories
+  // 1..IH of the energy. A stop thrown here stops the run after the threads
+  // have ended.
+  virtual void merged(const EnergyRequest& request, int IH, const RESULTS& sums, const BlockSums& group) = 0;
+  // A cancel ended the merge of the request: `sums` and `group` are as the
+  // last merged() of the request gave them (or as the request began).
+  virtual void cancelled(const EnergyRequest& /*request*/, const RESULTS& /*sums*/, const BlockSums& /*group*/) {}
 };
 
 // The parallel mode on the threads of this process: history IH of entry IE
@@ -110,6 +119,8 @@ class ThreadRunner final : public HistoryRunner {
  public:
   ThreadRunner(unsigned threads, std::vector<RECSTORE>& stores, MergeWatcher* watcher = nullptr)
       : threads_(threads), stores_(stores), watcher_(watcher) {}
+  using HistoryRunner::begin;
+  void begin(const Setup&, const RunPoint& from) override { from_ = from; }
   bool watch(MergeWatcher* watcher) override {
     watcher_ = watcher;
     return true;
@@ -118,6 +129,7 @@ class ThreadRunner final : public HistoryRunner {
            const CancelToken* cancel) override;
 
  private:
+  RunPoint from_;
   unsigned threads_;
   std::vector<RECSTORE>& stores_;
   MergeWatcher* watcher_;
@@ -135,4 +147,7 @@ struct PrimaryStart {
 };
 PrimaryStart primary_start(const EnergyRequest& resolved_request, const Setup& setup);
 
+// The sums of the group before the request's first history, when the run
+// goes on from `from` with it; else nullptr.
+const BlockSums* group_before(const RunPoint& from, const EnergyRequest& resolved_request);
 }  // namespace orba

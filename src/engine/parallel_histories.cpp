@@ -43,8 +43,15 @@ void run_one_history(int IE, int IH, const PrimaryStart& start, const Setup& set
 }
 
 HistoryMerger::HistoryMerger(const EnergyRequest& request, RESULTS& res, HistoryOutput& out,
-                             const CancelToken* cancel, MergeWatcher* watcher)
-    : request_(request), res_(res), out_(out), cancel_(cancel), watcher_(watcher) {}
+                             const CancelToken* cancel, MergeWatcher* watcher, const BlockSums* group)
+    : request_(request), res_(res), out_(out), cancel_(cancel), watcher_(watcher) {
+  if (group != nullptr) group_ = std::make_unique<BlockSums>(*group);
+}
+
+const BlockSums* group_before(const RunPoint& from, const EnergyRequest& resolved_request) {
+  if (!from.group || from.IE != resolved_request.IE || from.first != resolved_request.first) return nullptr;
+  return from.group.get();
+}
 
 HistoryMerger::~HistoryMerger() = default;
 
@@ -61,6 +68,28 @@ BlockSums& HistoryMerger::open() {
   return *open_;
 }
 
+BlockSums& HistoryMerger::group() {
+  if (!group_) {
+    group_ = std::make_unique<BlockSums>();
+    group_->start(res_);
+  }
+  return *group_;
+}
+
+void HistoryMerger::fold_open() {
+  if (open_ && open_->histories() > 0) {
+    group().add(*open_);
+    open_->clear();
+  }
+}
+
+void HistoryMerger::fold_group() {
+  if (group_ && group_->histories() > 0) {
+    group_->add_to(res_);
+    group_->clear();
+  }
+}
+
 void HistoryMerger::progress(int IH) {
   if (out_.console.history_due(IH == request_.last)) {
     format_progress(request_.E0, IH, line_);
@@ -70,11 +99,9 @@ void HistoryMerger::progress(int IH) {
 
 void HistoryMerger::merged_up_to(int IH) {
   if (!ends_block(IH, request_.total)) return;
-  if (open_) {
-    open_->add_to(res_);
-    open_->clear();
-  }
-  if (watcher_ != nullptr) watcher_->merged(request_, IH, res_);
+  fold_open();
+  if (ends_group(IH, request_.total)) fold_group();
+  if (watcher_ != nullptr) watcher_->merged(request_, IH, res_, group());
 }
 
 bool HistoryMerger::merge(int IH, FinishedHistory& f) {
@@ -111,11 +138,18 @@ bool HistoryMerger::merge(FinishedBlock& b) {
       // No cancel is looked at here: the threads start no block after one,
       // and those they ran are merged whole, so that a checkpoint keeps them.
       const int last = b.first + b.added - 1;
-      const bool whole = starts_block(b.first) && ends_block(last, request_.total);
-      if (whole && (!open_ || open_->histories() == 0)) {
-        b.sums.add_to(res_);   // as the open block would be, from zero
+      const bool open_empty = !open_ || open_->histories() == 0;
+      if (!in_one_block(b.first, last)) {
+        // The blocks of a group from its start, added up elsewhere.
+        if (!starts_group(b.first) || !ends_block(last, request_.total) || !open_empty ||
+            (group_ && group_->histories() > 0)) {
+          throw std::logic_error("the blocks of a group merged but from the start of the group");
+        }
+        group().add(b.sums);
+      } else if (starts_block(b.first) && ends_block(last, request_.total) && open_empty) {
+        group().add(b.sums);   // as the open block would be, from zero
       } else {
-        if (b.added > 1 && open_ && open_->histories() > 0) {
+        if (b.added > 1 && !open_empty) {
           throw std::logic_error("a block of histories merged into the middle of another");
         }
         open().add(b.sums);
@@ -155,9 +189,9 @@ void HistoryMerger::merged_elsewhere(int first, int last, const std::string& rec
 }
 
 void HistoryMerger::finish() {
-  // The histories of a block still open join the sums (a request that ends
-  // inside a block, a history that stopped the run) unless the run is
-  // cancelled: then the sums stay those of the blocks complete, which a
+  // The histories of a block or group still open join the sums (a request
+  // that ends inside one, a history that stopped the run) unless the run is
+  // cancelled: then the sums stay those of the groups complete, which a
   // checkpoint may keep.
   bool cancelled = is_cancelled(cancel_);
   if (failure_) {
@@ -168,9 +202,11 @@ void HistoryMerger::finish() {
     } catch (...) {
     }
   }
-  if (open_ && !cancelled) {
-    open_->add_to(res_);
-    open_->clear();
+  if (!cancelled) {
+    fold_open();
+    fold_group();
+  } else if (watcher_ != nullptr) {
+    watcher_->cancelled(request_, res_, group());
   }
   if (failure_) std::rethrow_exception(failure_);
   out_.console.line("");
@@ -355,7 +391,7 @@ void ThreadRunner::run(const Setup& setup, const EnergyRequest& request, RESULTS
   }
   const int threads = threads_for(threads_, count);
 
-  HistoryMerger merger(r, res, out, cancel, watcher_);
+  HistoryMerger merger(r, res, out, cancel, watcher_, group_before(from_, r));
   {
     HistoryProducer producer(setup, res, stores_, r.IE, primary_start(r, setup), {}, r.first, count, threads,
                              k_blocks_per_thread * threads, cancel, r.total);

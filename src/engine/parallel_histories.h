@@ -27,9 +27,10 @@ struct Setup;
 // into tallies of its own and keeps its records and notes. The threads run
 // the histories in blocks (engine/block_sums.h), each block adding up its
 // histories and keeping their records and notes in order; the blocks are
-// added to the sums in block order, so every sum, record and note is the
-// same for any number of threads, and histories first..last added to the
-// sums of 1..first-1 give the sums of 1..last when first starts a block.
+// added up in groups, and the groups to the sums, in order, so every sum,
+// record and note is the same for any number of threads, and histories
+// first..last added to the sums of 1..first-1 give the sums of 1..last when
+// first starts a group.
 // When a history stops the run, the blocks before its own are merged, the
 // records of its block up to it and its own are written, and its stop is
 // raised once every thread has ended.
@@ -42,8 +43,9 @@ struct FinishedHistory {
   std::exception_ptr failure;
 };
 
-// Histories first..first + added - 1 of one block once they have ended:
-// their sums, their records with each one's "end of history" record, their
+// Histories first..first + added - 1 of one block once they have ended (or
+// of the blocks of a group from its start, added up in a part file): their
+// sums, their records with each one's "end of history" record, their
 // console notes; and the history after them that stopped the run, if one
 // did (then `added` may fall short of the block).
 struct FinishedBlock {
@@ -64,47 +66,58 @@ void run_one_history(int IE, int IH, const PrimaryStart& start, const Setup& set
 // order, in blocks: the tallies, the records and notes, the "end of history"
 // record (counted down from `total`) and the progress line; a failed
 // history's records and notes, and then nothing more. The histories of a
-// block are added up apart and join `res` when the block is complete (or
-// the request ends), and only then is `watcher` told of them. A cancel stops
-// the merge before the next history; the blocks, which the threads run whole
-// and start no more of after a cancel, are all merged. A cancel leaves in
-// `res` the blocks complete before it; a stop of a history every history
+// block are added up apart, the blocks of a group too, and a group joins
+// `res` when it is complete (or the request ends). `watcher` is told of
+// every block merged, with the group up to it, and of a cancel. A cancel
+// stops the merge before the next history; the blocks, which the threads
+// run whole and start no more of after a cancel, are all merged. A cancel
+// leaves in `res` the groups complete before it (and the group up to the
+// last block, which the watcher keeps); a stop of a history every history
 // before it.
 class HistoryMerger {
  public:
-  // `request` with its defaults filled in (resolved).
+  // `request` with its defaults filled in (resolved); `group`, when the
+  // request starts inside a group, the sums of the group's histories before
+  // it (a run going on from a checkpoint).
   HistoryMerger(const EnergyRequest& request, RESULTS& res, HistoryOutput& out, const CancelToken* cancel,
-                MergeWatcher* watcher = nullptr);
+                MergeWatcher* watcher = nullptr, const BlockSums* group = nullptr);
   ~HistoryMerger();
   // History IH, the next one in order. false when it stops the run (its own
   // failure, a failure to write it, or a cancel), which finish() then raises.
   bool merge(int IH, FinishedHistory& f);
   // The histories of a block, the next ones in order: from the start of
-  // their block, or a single history. false when it stops the run (its
-  // failed history, a failure to write it).
+  // their block, or a single history; or the whole blocks of a group from
+  // its start. false when it stops the run (its failed history, a failure
+  // to write it).
   bool merge(FinishedBlock& b);
   // The histories up to `last` merged elsewhere already, in order, into the
-  // sums (a part that holds its histories' sums; `last` ends a block): their
+  // sums (a part that holds its histories' sums; `last` ends a group): their
   // records, each history's own and its "end of history" record, and their
   // notes, passed on; the progress line of its first history `first` and of
   // `last`.
   void merged_elsewhere(int first, int last, const std::string& records, const std::string& notes);
-  // After the last history: the stop, if one was met; else the block still
-  // open added to the sums and the end of the progress line.
+  // After the last history: the stop, if one was met; else the block and
+  // group still open added to the sums and the end of the progress line.
   void finish();
 
  private:
-  // Histories up to IH are merged: the block is added when IH ends it.
+  // Histories up to IH are merged: the block joins its group when IH ends
+  // it, the group the sums when IH ends that.
   void merged_up_to(int IH);
   void progress(int IH);
   BlockSums& open();
+  BlockSums& group();
+  // The open block into the group; the group into the sums.
+  void fold_open();
+  void fold_group();
 
   const EnergyRequest request_;
   RESULTS& res_;
   HistoryOutput& out_;
   const CancelToken* cancel_;
   MergeWatcher* watcher_;
-  std::unique_ptr<BlockSums> open_;   // the block's histories merged so far
+  std::unique_ptr<BlockSums> open_;    // the block's histories merged so far
+  std::unique_ptr<BlockSums> group_;   // the group's blocks merged so far
   std::exception_ptr failure_;
   std::string line_;
 };

@@ -135,6 +135,28 @@ TEST(Checkpoint, ARunStoppedAndResumedWritesTheFilesOfOneRun) {
   expect_files_of(dir, whole, "cancelled, a checkpoint at the cancel");
 }
 
+TEST(Checkpoint, ARunStoppedInsideAGroupOfHistoriesGoesOnFromTheGroupSoFar) {
+  // 600 histories: groups 1..256, 257..512 and 513..600. Stopped inside the
+  // second, the sums hold the first group and the checkpoint the second up
+  // to the stop; at the end of the second, the sums hold both.
+  const char* const input = "0 0.1 0.05 1\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.005 600\n";
+  TempFolder whole;
+  put_run(whole, input);
+  ASSERT_EQ(orba(whole, {"-j", "2", "--seed", "5", "--no-checkpoint", "input"}).status, 0);
+  for (int IH : {300, 512, 590}) {
+    const std::string shown = "stopped at history " + std::to_string(IH);
+    TempFolder dir;
+    put_run(dir, input);
+    run_stopped_at(dir, 1, IH);
+    const CheckpointFile c = checkpoint_of(dir);
+    EXPECT_GE(c.merged, IH) << shown;
+    EXPECT_EQ(c.group.empty(), c.merged % 256 == 0 || c.merged == 600) << shown << ": " << c.merged;
+    const Outcome o = orba(dir, {"-j", "3", "--seed", "5", "--resume", "input"});
+    ASSERT_EQ(o.status, 0) << shown << "\n" << o.out << o.err;
+    expect_files_of(dir, whole, shown);
+  }
+}
+
 TEST(Checkpoint, TheFineProfilesOfEveryBinningGoOnAsTheyWere) {
   // One bin over the points' span, bins of a width, bins over a depth: each
   // keeps other sums of the fine profiles.

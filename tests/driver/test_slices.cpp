@@ -192,6 +192,57 @@ TEST(Slices, ThePartFileIsNamedForTheSliceAndReadsBack) {
   for (std::size_t k = 0; k < 7; ++k) EXPECT_EQ(part.entries[0].pieces[k].block, k == 6) << k;
 }
 
+TEST(Slices, ASliceKeepsTheGroupsOfHistoriesItHoldsWholeAsOnePieceEach) {
+  // One entry of 800 histories: groups 1..256, 257..512, 513..768, 769..800.
+  const char* const input = "0 0.1 0.05 1\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.005 800\n";
+  TempFolder whole, dir;
+  put_run(whole, input);
+  put_run(dir, input);
+  const Outcome run = orba(whole, {"-j", "2", "--seed", "5", "input"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  run_slices(dir, {{"--histories", "1:100"}, {"--histories", "101:530"}, {"--histories", "531:800"}});
+  struct Expected {
+    const char* part;
+    std::size_t histories, pieces;   // pieces of single histories first, then of blocks
+  };
+  // 1..100: 1..96 as the blocks of the first group from its start, 97..100
+  // a block it ends inside. 101..530: 101..104 one by one, the 19 blocks
+  // up to 256 one by one (their group began before the slice), 257..512
+  // whole, 513..528 the start of a group, 529..530. 531..800: 531..536 one
+  // by one, the 29 blocks up to 768, then the energy's last group.
+  const Expected expected[] = {{"orba-1-1-1-100.part", 0, 2},
+                               {"orba-1-1-101-530.part", 4, 4 + 19 + 3},
+                               {"orba-1-1-531-800.part", 6, 6 + 29 + 1}};
+  for (const Expected& x : expected) {
+    PartFile part;
+    std::string why;
+    ASSERT_TRUE(unpack_part(dir.read(x.part), part, why)) << x.part << ": " << why;
+    ASSERT_EQ(part.entries.size(), 1U);
+    const PartEntry& e = part.entries[0];
+    EXPECT_FALSE(e.summed) << x.part;
+    ASSERT_EQ(e.pieces.size(), x.pieces) << x.part;
+    for (std::size_t k = 0; k < e.pieces.size(); ++k) EXPECT_EQ(e.pieces[k].block, k >= x.histories) << x.part << " " << k;
+  }
+  const Outcome merged = orba(dir, {"merge", "input", "."});
+  ASSERT_EQ(merged.status, 0) << merged.out << merged.err;
+  EXPECT_EQ(merged.out, run.out);
+  for (const char* f : {"output.001", "output.002", "output.003", "events", "results.json"}) {
+    EXPECT_TRUE(dir.read(f) == whole.read(f)) << f << " differs from the one run's";
+  }
+  // From history 1 the whole groups are added up into the sums: 1..512 of
+  // 1..530, then 513..528 as a piece and 529..530.
+  TempFolder from_one;
+  put_run(from_one, input);
+  run_slices(from_one, {{"--histories", "1:530"}});
+  PartFile part;
+  std::string why;
+  ASSERT_TRUE(unpack_part(from_one.read("orba-1-1-1-530.part"), part, why)) << why;
+  ASSERT_EQ(part.entries.size(), 1U);
+  EXPECT_TRUE(part.entries[0].summed);
+  EXPECT_EQ(part.entries[0].summed_last, 512);
+  EXPECT_EQ(part.entries[0].pieces.size(), 2U);
+}
+
 // Writes `bytes` over the file `name` of `dir`.
 void overwrite(const TempFolder& dir, const std::string& name, const std::string& bytes) {
   std::filesystem::remove(dir / name);
@@ -258,6 +309,8 @@ TEST(Slices, PartsThatAreNotOneWholeRunAreRefusedAndNothingIsWritten) {
        " Part orba-2-2-1-9.part: its bytes do not match its checksum: it is cut short or was changed after it was "
        "written; nothing is written.\n"},
       {"not a part", [&](const TempFolder& d) { overwrite(d, p2, "0.005 12\n"); },
+       " Part orba-2-2-1-9.part: it is not a part file of this program; nothing is written.\n"},
+      {"an empty file", [&](const TempFolder& d) { overwrite(d, p2, ""); },
        " Part orba-2-2-1-9.part: it is not a part file of this program; nothing is written.\n"},
       {"a gap", [&](const TempFolder& d) { std::filesystem::remove(d / p2); },
        " Entry 2: histories 1 to 9 are in no part (a gap); nothing is written.\n"},

@@ -228,9 +228,10 @@ void run_topped_up(const fs::path& folder, unsigned threads) {
   START_UP("input", *run, sinks);
   ThreadRunner runner(threads, run->worker_stores);
   runner.begin(*run);
-  const EnergyResult part = simulate_energy(*run, EnergyRequest{.IE = 1, .first = 1, .last = 200, .total = 500}, run->res, runner, sinks, console);
-  EXPECT_EQ(part.NHH, 200);
-  simulate_energy(*run, EnergyRequest{.IE = 1, .first = 201, .last = 500, .total = 500}, run->res, runner, sinks, console);
+  // 256 ends the first group of histories (engine/block_sums.h).
+  const EnergyResult part = simulate_energy(*run, EnergyRequest{.IE = 1, .first = 1, .last = 256, .total = 500}, run->res, runner, sinks, console);
+  EXPECT_EQ(part.NHH, 256);
+  simulate_energy(*run, EnergyRequest{.IE = 1, .first = 257, .last = 500, .total = 500}, run->res, runner, sinks, console);
   runner.end();
   sinks.end(*run);
 }
