@@ -51,7 +51,7 @@ void prepare(Setup& setup, RunSinks& sinks, Console& console, const CancelToken*
   check_cancel(cancel);
   read_pair_files(mat, setup.scat, ws);
   GRID_TABLES(opt, mat, setup.stop, setup.scat, console);
-  DEDXSPAR(opt, mat, setup.stop, ws, console, cancel);
+  DEDXSPAR(opt, mat, setup.stop, ws, console, cancel, mode.parallel ? mode.threads : 0);
   setup.steps = step_points(opt, mat, setup.stop, setup.scat);
 }
 

@@ -1,12 +1,18 @@
 #include "stopping/spar.h"
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/cancel.h"
+#include "common/cores.h"
 #include "common/fatal.h"
 #include "common/fortran_format.h"
 #include "common/physics_constants.h"
@@ -221,8 +227,59 @@ std::string spar_key(const MATERIAL& mat, int s, int NMAX) {
   return key;
 }
 
+namespace {
+
+// The branches as the loop over the grid leaves them before point k0 of
+// species sp, where they matter (a branch not evaluated at k0 has weight 0
+// there, and the value it kept is that of its last point): the high branch
+// is evaluated on a run of points up to the end of the grid, so before one
+// that does not evaluate it none did; the low branch on a run from the
+// start, so the value it kept is that of the last point of the run.
+SparBranches spar_branches_before(const SparTarget& t, const SparSpecies& sp, int k0) {
+  SparBranches b;
+  const auto e_prot = [&](int k) { return k_proton_mass_mev * EGRID(k) / sp.M; };
+  if (k0 <= 1 || e_prot(k0) < E_PROT_HIGH) return b;
+  for (int k = k0 - 1; k >= 1; --k) {
+    if (e_prot(k) < E_PROT_HIGH) {
+      const Dedx0Result low = DEDX0(EGRID(k), sp.M, sp.Z, t.Zsum, t.n, t.c, t.A, t.code, t.NCOMP);
+      b.S_low = low.S;
+      b.Sn0 = low.Sn0;
+      break;
+    }
+  }
+  return b;
+}
+
+// The grid points of a species in pieces of this many, each piece on one
+// thread with its own notes to the diagnostics channel.
+constexpr int k_spar_piece = 128;
+
+struct SparPiece {
+  int s = 0, k0 = 0, k1 = 0;   // species, points k0..k1
+  DiagnosticsChannel notes;    // kept in memory, written in order
+  std::string rows;            // the file's rows of its points
+  std::exception_ptr failure;
+};
+
+// Runs work(i) for i = 0..n-1 on up to `threads` threads (0: every usable
+// core); each i on one thread.
+template <class Work>
+void for_each_piece(std::size_t n, unsigned threads, const Work& work) {
+  const unsigned wanted = threads == 0 ? usable_cores() : threads;
+  const std::size_t count = std::min<std::size_t>(std::max(1U, wanted), n);
+  std::atomic<std::size_t> next{0};
+  const auto run = [&] {
+    for (std::size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) work(i);
+  };
+  std::vector<std::jthread> pool;
+  for (std::size_t t = 1; t < count; ++t) pool.emplace_back(run);
+  run();
+}
+
+}  // namespace
+
 void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, const Workspace& ws, Console& console,
-              const CancelToken* cancel) {
+              const CancelToken* cancel, unsigned threads) {
   if (opt.DEDX_MODE == StoppingSource::SRIM) return;
   check_spar_target(opt, mat);
 
@@ -247,8 +304,77 @@ void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, const Works
   static const FortranFormat fmt_ioniz("(' mean ioniz pot = ',F8.2,' eV')");
   static const FortranFormat fmt_row("(1P,D12.5,D14.5,D14.5,D17.5)");
 
+  // The stopping of every species at every grid point, in pieces on the
+  // threads: each point is a function of its energy alone (and of the
+  // branches the point before leaves, which each piece starts from), so
+  // the values are those of one loop over the points.
+  check_cancel(cancel);
+  std::deque<SparPiece> pieces;   // the pieces stay where they are made
+  for (int s = 1; s <= mat.NCOMP + 1; ++s) {
+    for (int k0 = 1; k0 <= stop.NMAX; k0 += k_spar_piece) {
+      SparPiece& piece = pieces.emplace_back();
+      piece.s = s;
+      piece.k0 = k0;
+      piece.k1 = std::min(stop.NMAX, k0 + k_spar_piece - 1);
+    }
+  }
+  std::atomic<bool> stopped{false};
+  for_each_piece(pieces.size(), threads, [&](std::size_t i) {
+    SparPiece& piece = pieces[i];
+    if (stopped.load(std::memory_order_relaxed)) return;
+    try {
+      const SparSpecies sp = spar_species(mat, piece.s);
+      SparBranches branches = spar_branches_before(t, sp, piece.k0);
+      for (int k = piece.k0; k <= piece.k1; ++k) {
+        const SparStopping v = spar_stopping(t, sp, EGRID(k), branches, piece.notes);
+        stop.STG(piece.s, k) = v.STG;
+        stop.SNG(piece.s, k) = v.SNG;
+      }
+    } catch (...) {
+      piece.failure = std::current_exception();
+      stopped.store(true, std::memory_order_relaxed);
+    }
+  });
+
+  const double per_mg = 1000.0 * mat.density;   // MeV/cm to MeV/(mg/cm2)
+  const auto pass_notes = [&](const SparPiece& piece) {
+    if (!piece.notes.text().empty()) diag.write(piece.notes.text());   // the file is made for a note only
+  };
+  std::size_t at = 0;
   for (int s = 1; s <= mat.NCOMP + 1; ++s) {
     check_cancel(cancel);
+    const std::size_t first = at;
+    // The notes and the first stop of the species' points, in their order.
+    for (; at < pieces.size() && pieces[at].s == s; ++at) {
+      pass_notes(pieces[at]);
+      if (pieces[at].failure) std::rethrow_exception(pieces[at].failure);
+    }
+    if (stopped.load()) {
+      // A later piece stopped first, and this species' pieces after it may
+      // not have run: the stop is that of the first piece that met one.
+      for (std::size_t j = first; j < pieces.size(); ++j) {
+        if (pieces[j].failure) {
+          for (std::size_t i = at; i < j; ++i) pass_notes(pieces[i]);
+          std::rethrow_exception(pieces[j].failure);
+        }
+      }
+    }
+    // Path length by the trapezoidal rule in 1/S, in order.
+    double inv_prev = 0.0;
+    for (int k = 1; k <= stop.NMAX; ++k) {
+      const double S = stop.STG(s, k);
+      const double inv = S == 0.0 ? 0.0 : 1.0 / S;
+      stop.RNG(s, k) = k == 1 ? 0.0 : stop.RNG(s, k - 1) + 0.5 * (EGRID(k) - EGRID(k - 1)) * (inv + inv_prev);
+      inv_prev = inv;
+    }
+    for_each_piece(at - first, threads, [&](std::size_t i) {
+      SparPiece& piece = pieces[first + i];
+      for (int k = piece.k0; k <= piece.k1; ++k) {
+        const double S = stop.STG(s, k), Sn = stop.SNG(s, k);
+        fmt_row.append(piece.rows, {EGRID(k), (S - Sn) / per_mg, Sn / per_mg, stop.RNG(s, k)});
+      }
+    });
+
     const SparSpecies sp = spar_species(mat, s);
     const std::string name = spar_file_name(sp.Z, sp.A), &path = paths[static_cast<std::size_t>(s - 1)];
     OutputTextFile file;
@@ -266,21 +392,7 @@ void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, const Works
     text += "\n units  E [MeV],  dE/dx [MeV/mg/cm2],  R [cm] \n";
     text += "\n     E        dE/dx(electr)  dE/dx(nucl)       R (total) \n";
     text += std::string(61, '-') + "\n";
-
-    const double per_mg = 1000.0 * mat.density;   // MeV/cm to MeV/(mg/cm2)
-    SparBranches branches;
-    double inv_prev = 0.0;
-    for (int k = 1; k <= stop.NMAX; ++k) {
-      const double E = EGRID(k);
-      const SparStopping v = spar_stopping(t, sp, E, branches, diag);
-      stop.STG(s, k) = v.STG;
-      stop.SNG(s, k) = v.SNG;
-      // Path length by the trapezoidal rule in 1/S.
-      const double inv = v.STG == 0.0 ? 0.0 : 1.0 / v.STG;
-      stop.RNG(s, k) = k == 1 ? 0.0 : stop.RNG(s, k - 1) + 0.5 * (EGRID(k) - EGRID(k - 1)) * (inv + inv_prev);
-      inv_prev = inv;
-      fmt_row.append(text, {E, (v.STG - v.SNG) / per_mg, v.SNG / per_mg, stop.RNG(s, k)});
-    }
+    for (std::size_t i = first; i < at; ++i) text += pieces[i].rows;
     file.write(text);
     file.close();
   }

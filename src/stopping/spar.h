@@ -95,9 +95,11 @@ SparStopping spar_stopping(const SparTarget& t, const SparSpecies& sp, double E,
 // are filled on those points.
 // The files go to the run folder of `ws`, or to its table cache (the folder
 // of each table's parameters, spar_key), written there under a temporary
-// name and locked against other runs while they are written.
+// name and locked against other runs while they are written. The points
+// are computed on `threads` threads (0: every usable core), the values and
+// files the same for any count.
 void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, const Workspace& ws, Console& console,
-              const CancelToken* cancel = nullptr);
+              const CancelToken* cancel = nullptr, unsigned threads = 0);
 
 // The SPAR stopping is for condensed targets: a gas (0.01 g/cm3 or less)
 // is refused. DEDXSPAR checks it; the set-up checks it before any table is
