@@ -331,6 +331,46 @@ TEST_F(SparRun, ProtonAndIronAtomInIronTableFiles) {
   EXPECT_FALSE(dir_.exists(SPAR_DIAGNOSTICS_FILE));
 }
 
+TEST(SparThreads, AnyThreadCountGivesTheTablesAndFilesOfOneLoopOverThePoints) {
+  // Helium in steel (four species): the high branch begins, and the low
+  // branch ends, inside pieces of points and at different points for each
+  // species, so a piece that started from the wrong branches would differ.
+  const MATERIAL m = make_material(2, 4.0026, {{26, 55.847, 70}, {24, 51.996, 20}, {28, 58.69, 10}}, 7.9);
+  const int NMAX = 9699;
+  // The definition: one loop over the points, the branches carried along.
+  const SparTarget t = spar_target(m);
+  DiagnosticsChannel notes;
+  std::vector<std::vector<SparStopping>> loop(static_cast<std::size_t>(m.NCOMP + 2));
+  for (int s = 1; s <= m.NCOMP + 1; ++s) {
+    SparBranches b;
+    for (int k = 1; k <= NMAX; ++k) loop[s].push_back(spar_stopping(t, spar_species(m, s), EGRID(k), b, notes));
+  }
+  std::string files_one;
+  for (unsigned threads : {1U, 2U, 5U, 16U}) {
+    TempFolder dir;
+    std::ostringstream out;
+    std::istringstream in;
+    Console console(out, in);
+    STOPTAB stop;
+    size_tables(stop, m.NCOMP, NMAX);
+    DEDXSPAR(RUNOPT{}, m, stop, dir.ws(), console, nullptr, threads);
+    for (int s = 1; s <= m.NCOMP + 1; ++s) {
+      for (int k = 1; k <= NMAX; ++k) {
+        const SparStopping& v = loop[static_cast<std::size_t>(s)][static_cast<std::size_t>(k - 1)];
+        ASSERT_EQ(stop.STG(s, k), v.STG) << threads << " threads, species " << s << ", point " << k;
+        ASSERT_EQ(stop.SNG(s, k), v.SNG) << threads << " threads, species " << s << ", point " << k;
+      }
+    }
+    std::string files;
+    for (const char* f : {"2004.sto", "26055.sto", "24051.sto", "28058.sto"}) {
+      ASSERT_TRUE(dir.exists(f)) << f;
+      files += dir.read(f);
+    }
+    if (threads == 1) files_one = files;
+    EXPECT_TRUE(files == files_one) << threads << " threads";
+  }
+}
+
 TEST_F(SparRun, RangeStartsAtZeroAndGrowsAndMatchesSimpsonsRule) {
   const MATERIAL m = iron();
   run(m);
