@@ -3,8 +3,10 @@
 # the Python module, and runs every test; then builds the MPI mode in
 # build-mpi (the program and its own tests only) and runs the tests labelled
 # mpi there; last the tests of the engine (two runs at once in one process,
-# a top-up on threads, a cancel) and of the Python module's run on a thread
-# of its own under ThreadSanitizer in build-tsan.
+# a top-up on threads, a cancel), of the Python module's run on a thread of
+# its own and of the threads that share the quadrature passes (calls at
+# once and inside pieces, the table checks) under ThreadSanitizer in
+# build-tsan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh --tests
@@ -15,6 +17,7 @@ cmake -S . -B build-mpi -DCMAKE_BUILD_TYPE=Release -DORBA_BUILD_TESTS=ON -DORBA_
 cmake --build build-mpi -j "$(nproc)" --target orba test_mpi
 ctest --test-dir build-mpi --output-on-failure -j "$(nproc)" -L mpi
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBA_BUILD_TESTS=ON -DORBA_SANITIZE=thread
-cmake --build build-tsan -j "$(nproc)" --target test_engine test_python
+cmake --build build-tsan -j "$(nproc)" --target test_engine test_python test_scattering
 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_engine
 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_python
+TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_scattering --gtest_filter='PassWorkers.*:Quadrature.*:VortaCheckOnThreads.*'

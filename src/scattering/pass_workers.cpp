@@ -1,5 +1,7 @@
 #include "scattering/pass_workers.h"
 
+#include <algorithm>
+
 namespace orba {
 
 PassWorkers::PassWorkers(unsigned threads) {
@@ -11,37 +13,43 @@ PassWorkers::~PassWorkers() {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
-  start_.notify_all();
+  changed_.notify_all();
   for (std::thread& t : pool_) t.join();
 }
 
-void PassWorkers::take_pieces() {
+PassWorkers::Call* PassWorkers::open_call() {
+  for (auto it = calls_.rbegin(); it != calls_.rend(); ++it) {
+    if ((*it)->next.load() < (*it)->count) return *it;
+  }
+  return nullptr;
+}
+
+void PassWorkers::take(Call& call, std::unique_lock<std::mutex>& lock) {
+  ++call.inside;
+  lock.unlock();
   for (;;) {
-    const std::size_t k = next_.fetch_add(1);
-    if (k >= count_) return;
+    const std::size_t k = call.next.fetch_add(1);
+    if (k >= call.count) break;
     try {
-      (*piece_)(k);
+      (*call.piece)(k);
     } catch (...) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!error_) error_ = std::current_exception();
-      next_.store(count_);  // the other pieces are not taken
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (!call.error) call.error = std::current_exception();
+      call.next.store(call.count);  // the other pieces are not taken
     }
   }
+  lock.lock();
+  if (--call.inside == 0) changed_.notify_all();
 }
 
 void PassWorkers::work() {
-  std::uint64_t seen = 0;
+  std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      start_.wait(lock, [&] { return stop_ || round_ != seen; });
-      if (stop_) return;
-      seen = round_;
-    }
-    take_pieces();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (--busy_ == 0) finished_.notify_one();
+    if (stop_) return;
+    if (Call* c = open_call()) {
+      take(*c, lock);
+    } else {
+      changed_.wait(lock);
     }
   }
 }
@@ -51,25 +59,25 @@ void PassWorkers::for_each(std::size_t count, const std::function<void(std::size
     for (std::size_t k = 0; k < count; ++k) piece(k);
     return;
   }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    piece_ = &piece;
-    count_ = count;
-    next_.store(0);
-    busy_ = pool_.size();
-    error_ = nullptr;
-    ++round_;
+  Call call;
+  call.piece = &piece;
+  call.count = count;
+  std::unique_lock<std::mutex> lock(mutex_);
+  calls_.push_back(&call);
+  changed_.notify_all();
+  take(call, lock);
+  // Every piece is taken; the threads still in one finish it, while this
+  // one helps the other calls.
+  while (call.inside > 0) {
+    if (Call* other = open_call()) {
+      take(*other, lock);
+    } else {
+      changed_.wait(lock);
+    }
   }
-  start_.notify_all();
-  take_pieces();
-  std::exception_ptr error;
-  {
-    // Every worker has left the round before the pieces go away.
-    std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [&] { return busy_ == 0; });
-    piece_ = nullptr;
-    error = error_;
-  }
+  calls_.erase(std::find(calls_.begin(), calls_.end(), &call));
+  const std::exception_ptr error = call.error;
+  lock.unlock();
   if (error) std::rethrow_exception(error);
 }
 

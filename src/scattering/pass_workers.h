@@ -1,6 +1,6 @@
 #pragma once
-// Threads that share the node evaluations of one quadrature pass: the
-// caller's thread and threads - 1 workers kept for the life of the object,
+// Threads that share the node evaluations of quadrature passes: the
+// callers' threads and threads - 1 workers kept for the life of the object,
 // so that a pass costs a wake-up rather than a thread start. Each piece of
 // work writes only its own results, and the caller sums them afterwards in
 // the order a single thread would have added them, so the sums are the same
@@ -8,7 +8,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -19,7 +18,7 @@ namespace orba {
 
 class PassWorkers {
  public:
-  // `threads` in all, the caller's included; 0 or 1: the caller alone.
+  // `threads` in all, a caller's included; 0 or 1: the caller alone.
   explicit PassWorkers(unsigned threads);
   ~PassWorkers();
   PassWorkers(const PassWorkers&) = delete;
@@ -29,22 +28,31 @@ class PassWorkers {
 
   // Runs piece(k) for k = 0 .. count - 1, on the caller's thread and the
   // workers, in no given order, and returns when every piece is done. An
-  // exception of a piece is thrown here, after all have stopped.
+  // exception of a piece is thrown here, after all have stopped. Several
+  // threads may call it at once, and a piece may call it (a row's passes
+  // inside the rows of several pairs): every thread that is free takes
+  // pieces of any call, the latest first, and a caller whose pieces are
+  // all taken but not all done takes pieces of the other calls meanwhile.
   void for_each(std::size_t count, const std::function<void(std::size_t)>& piece);
 
  private:
-  void take_pieces();
+  struct Call {
+    const std::function<void(std::size_t)>* piece = nullptr;
+    std::size_t count = 0;
+    std::atomic<std::size_t> next{0};
+    std::size_t inside = 0;   // threads taking its pieces (under mutex_)
+    std::exception_ptr error;
+  };
+  // Under mutex_: the latest call with pieces left, or nullptr.
+  Call* open_call();
+  // Pieces of `call` until none is left; `lock` (held) is released meanwhile.
+  void take(Call& call, std::unique_lock<std::mutex>& lock);
   void work();
 
   std::mutex mutex_;
-  std::condition_variable start_, finished_;
-  const std::function<void(std::size_t)>* piece_ = nullptr;
-  std::size_t count_ = 0;
-  std::atomic<std::size_t> next_{0};
-  std::size_t busy_ = 0;       // workers still in the current round
-  std::uint64_t round_ = 0;    // rounds started
+  std::condition_variable changed_;   // a call came, the pieces of one ended, or the stop
+  std::vector<Call*> calls_;          // those whose caller has not returned
   bool stop_ = false;
-  std::exception_ptr error_;
   std::vector<std::thread> pool_;
 };
 

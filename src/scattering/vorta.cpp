@@ -378,47 +378,29 @@ void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, const Workspac
 
   // 2. Rows of the existing files against the rows of this run, as printed.
   // The rows to compare are few and of very unequal cost (the row at Tlim
-  // takes almost all of a pair's): the pairs at once, as many as there are
-  // threads, each pair's rows one after another with the long passes of
-  // their integrals on its share of the threads. A row does not depend on
-  // the threads that computed it. A cancel leaves between two rows.
+  // takes almost all of a pair's): the pairs at once, each pair's rows one
+  // after another, the long passes of their integrals shared by all the
+  // threads, so that a thread whose pair is done helps the others. A row
+  // does not depend on the threads that computed it. A cancel leaves
+  // between two rows.
   {
     std::vector<PairPlan*> checked;
     for (PairPlan& p : plans) {
       if (p.note.empty() && !p.picks.empty()) checked.push_back(&p);
     }
-    const std::size_t lanes = std::max<std::size_t>(1, std::min<std::size_t>(std::max(threads, 1U), checked.size()));
-    const unsigned per_lane = std::max(1U, std::max(threads, 1U) / static_cast<unsigned>(lanes));
-    std::atomic<std::size_t> next{0};
-    std::vector<std::exception_ptr> failures(lanes);
-    const auto lane = [&](std::size_t l) {
-      try {
-        PassWorkers workers(per_lane);
-        for (std::size_t j = next.fetch_add(1); j < checked.size(); j = next.fetch_add(1)) {
-          PairPlan& p = *checked[j];
-          for (std::size_t k : p.picks) {
-            check_cancel(cancel);
-            const CrossSectionRow row = cross_section_row(opt, p.pc, E[k], &workers);
-            const std::size_t r = k_header_records + k;
-            if (r >= p.records.size() || p.records[r] != without_line_feed(cross_section_record(row))) {
-              p.note = fmt_differs({p.name, row[0]});
-              break;  // found different: the rows after it need no check
-            }
-          }
+    PassWorkers workers(std::max(threads, 1U));
+    workers.for_each(checked.size(), [&](std::size_t j) {
+      PairPlan& p = *checked[j];
+      for (std::size_t k : p.picks) {
+        check_cancel(cancel);
+        const CrossSectionRow row = cross_section_row(opt, p.pc, E[k], &workers);
+        const std::size_t r = k_header_records + k;
+        if (r >= p.records.size() || p.records[r] != without_line_feed(cross_section_record(row))) {
+          p.note = fmt_differs({p.name, row[0]});
+          break;  // found different: the rows after it need no check
         }
-      } catch (...) {
-        failures[l] = std::current_exception();
-        next.store(checked.size());
       }
-    };
-    {
-      std::vector<std::jthread> pool;
-      for (std::size_t l = 1; l < lanes; ++l) pool.emplace_back(lane, l);
-      lane(0);
-    }
-    for (const std::exception_ptr& f : failures) {
-      if (f) std::rethrow_exception(f);
-    }
+    });
     for (PairPlan& p : plans) {
       if (p.picks.empty()) continue;
       if (p.note.empty()) {
