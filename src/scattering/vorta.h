@@ -104,9 +104,15 @@ template <std::size_t N>
 using OpenIntegrals = std::array<bool, N>;
 
 // Passes of at least this many sub-intervals go to the workers, in pieces of
-// k_gl_piece sub-intervals (8 nodes each).
-inline constexpr int k_gl_parallel_from = 128;
-inline constexpr int k_gl_piece = 32;
+// k_gl_piece sub-intervals (8 nodes each) or more: about eight pieces a
+// thread, of at most 32 sub-intervals.
+inline constexpr int k_gl_parallel_from = 64;
+inline constexpr int k_gl_piece = 4;
+inline int gl_piece_size(int D, unsigned threads) {
+  int size = k_gl_piece;
+  while (size < 32 && 2 * size * 8 * static_cast<int>(threads) <= D) size *= 2;
+  return size;
+}
 
 template <std::size_t N, class G>
 std::array<Quadrature, N> gauss_legendre_n(const G& g, double lower, double upper, PassWorkers* workers = nullptr) {
@@ -122,9 +128,10 @@ std::array<Quadrature, N> gauss_legendre_n(const G& g, double lower, double uppe
     std::array<double, N> sum{};
     if (workers != nullptr && workers->threads() > 1 && D >= k_gl_parallel_from) {
       values.resize(static_cast<std::size_t>(8 * D));
-      workers->for_each(static_cast<std::size_t>(D / k_gl_piece), [&](std::size_t piece) {
-        const int j0 = static_cast<int>(piece) * k_gl_piece;
-        for (int j = j0; j < j0 + k_gl_piece; ++j) {
+      const int size = gl_piece_size(D, workers->threads());
+      workers->for_each(static_cast<std::size_t>(D / size), [&](std::size_t piece) {
+        const int j0 = static_cast<int>(piece) * size;
+        for (int j = j0; j < j0 + size; ++j) {
           const double left = lower + j * width;
           for (int n = 0; n < 8; ++n) values[static_cast<std::size_t>(8 * j + n)] = g(left + k_gl_nodes[n] * width, open);
         }
