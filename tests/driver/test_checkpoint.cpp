@@ -19,6 +19,7 @@
 #include "driver/command_line.h"
 #include "driver/run_driver.h"
 #include "support/command_line_cases.h"
+#include "support/marked_file.h"
 #include "support/temp_folder.h"
 
 namespace orba {
@@ -222,6 +223,14 @@ TEST(Checkpoint, ACheckpointThatIsNotOfThisRunIsRefusedWithResume) {
        run, " Checkpoint orba.checkpoint: its bytes do not match its checksum: it is damaged" + tail, true},
       {"not a checkpoint", [](const TempFolder& d) { d.write(k_checkpoint_file, "0.005 12\n"); }, run,
        " Checkpoint orba.checkpoint: it is not a checkpoint of this program" + tail, true},
+      {"of an earlier layout",
+       [](const TempFolder& d) {
+         d.write(k_checkpoint_file, testing::with_layout(d.read(k_checkpoint_file), "ORBA-CHECKPOINT\n", 1));
+       },
+       run,
+       " Checkpoint orba.checkpoint: it was written by an earlier version of this program, which added up the "
+       "histories in another order" + tail,
+       true},
       {"other tables",
        [](const TempFolder& d) {
          // One number in the middle of the table (the rows a run compares

@@ -14,6 +14,7 @@
 
 #include "driver/command_line.h"
 #include "support/command_line_cases.h"
+#include "support/marked_file.h"
 #include "support/temp_folder.h"
 
 namespace orba {
@@ -312,6 +313,10 @@ TEST(Slices, PartsThatAreNotOneWholeRunAreRefusedAndNothingIsWritten) {
        " Part orba-2-2-1-9.part: it is not a part file of this program; nothing is written.\n"},
       {"an empty file", [&](const TempFolder& d) { overwrite(d, p2, ""); },
        " Part orba-2-2-1-9.part: it is not a part file of this program; nothing is written.\n"},
+      {"of an earlier layout",
+       [&](const TempFolder& d) { overwrite(d, p2, testing::with_layout(good.read(p2), "ORBA-PART\n", 4)); },
+       " Part orba-2-2-1-9.part: it was written by an earlier version of this program, which added up the "
+       "histories in another order: run its slice again; nothing is written.\n"},
       {"a gap", [&](const TempFolder& d) { std::filesystem::remove(d / p2); },
        " Entry 2: histories 1 to 9 are in no part (a gap); nothing is written.\n"},
       {"an overlap",
