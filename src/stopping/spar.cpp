@@ -318,10 +318,11 @@ void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, const Works
       piece.k1 = std::min(stop.NMAX, k0 + k_spar_piece - 1);
     }
   }
-  std::atomic<bool> stopped{false};
+  // Every piece runs, even after a stop in another: what the one loop wrote
+  // before its stop (the files of the species before, the notes) is then
+  // written as it would have been.
   for_each_piece(pieces.size(), threads, [&](std::size_t i) {
     SparPiece& piece = pieces[i];
-    if (stopped.load(std::memory_order_relaxed)) return;
     try {
       const SparSpecies sp = spar_species(mat, piece.s);
       SparBranches branches = spar_branches_before(t, sp, piece.k0);
@@ -332,7 +333,6 @@ void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, const Works
       }
     } catch (...) {
       piece.failure = std::current_exception();
-      stopped.store(true, std::memory_order_relaxed);
     }
   });
 
@@ -348,16 +348,6 @@ void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, const Works
     for (; at < pieces.size() && pieces[at].s == s; ++at) {
       pass_notes(pieces[at]);
       if (pieces[at].failure) std::rethrow_exception(pieces[at].failure);
-    }
-    if (stopped.load()) {
-      // A later piece stopped first, and this species' pieces after it may
-      // not have run: the stop is that of the first piece that met one.
-      for (std::size_t j = first; j < pieces.size(); ++j) {
-        if (pieces[j].failure) {
-          for (std::size_t i = at; i < j; ++i) pass_notes(pieces[i]);
-          std::rethrow_exception(pieces[j].failure);
-        }
-      }
     }
     // Path length by the trapezoidal rule in 1/S, in order.
     double inv_prev = 0.0;
