@@ -199,8 +199,12 @@ void Checkpointer::cancelled(const EnergyRequest& request, const RESULTS& sums, 
   // Inside the energy: the sums and group are those of its last block
   // merged, and the files stand at its marks.
   if (written_ || last_IE_ != request.IE || last_IH_ < 1) return;
-  write(sums, &group);
-  written_ = true;
+  try {
+    write(sums, &group);
+    written_ = true;
+  } catch (const FatalStop&) {
+    // The cancel is the stop to report; the checkpoint before stays.
+  }
 }
 
 void Checkpointer::cancelled() {
