@@ -77,6 +77,44 @@ struct SumsPacking {
 
 namespace {
 
+// Each member of a record of sums, in the order they are packed: one list
+// for the writer and the reader. `Sums` is const for the writer.
+template <class Sums>
+using tallies_of = std::conditional_t<std::is_const_v<Sums>, const TALLIES, TALLIES>;
+
+template <class Sums, class Field>
+void each_energy_member(Sums& res, const Field& field) {   // RESULTS but its new tallies
+  field(static_cast<tallies_of<Sums>&>(res));
+  field(res.EBIN);
+  field(res.NEBIN);
+  field(res.DZ);
+  field(res.ZBIN);
+  field(res.DTHIN);
+  field(res.SQTHIN);
+  field(res.VLINT);
+  field(res.SQLFP);
+  field(res.SQNFP);
+  field(res.NINTERR);
+}
+
+template <class More, class Field>
+void each_moment(More& m, const Field& field) {   // the energy partition and the range moments
+  for (auto* v : {&m.electronic, &m.electronic_sq, &m.damage, &m.damage_sq, &m.displaced, &m.displaced_sq,
+                  &m.atomic, &m.worst_balance, &m.stops, &m.behind, &m.u1, &m.u2, &m.u3, &m.u4, &m.rho1, &m.rho2,
+                  &m.rho4}) {
+    field(*v);
+  }
+}
+
+template <class Sums, class Field>
+void each_block_total(Sums& s, const Field& field) {   // a block's sums over all its bins
+  for (auto* v : {&s.NDTHIN, &s.SQTHIN, &s.TMEANSUM, &s.TPLAYSUM, &s.PATHSUM, &s.SQLFP[NBIN], &s.SQNFP[NBIN]}) {
+    field(*v);
+  }
+  field(s.NTPKA);
+  field(s.NTCUT);
+}
+
 // The sums of the new tallies. `compact` (a block's sums): the tables by
 // component only as far as the target's components go.
 void put_more(MessageWriter& w, const TallySums& m, bool compact = false) {
@@ -92,10 +130,7 @@ void put_more(MessageWriter& w, const TallySums& m, bool compact = false) {
     for (const auto* a : {&m.fp, &m.fp_sq, &m.fpc, &m.fpc_sq}) w.put(*a);
     w.put(m.by);
   }
-  for (double v : {m.electronic, m.electronic_sq, m.damage, m.damage_sq, m.displaced, m.displaced_sq, m.atomic,
-                   m.worst_balance, m.stops, m.behind, m.u1, m.u2, m.u3, m.u4, m.rho1, m.rho2, m.rho4}) {
-    w.put(v);
-  }
+  each_moment(m, [&](const auto& v) { w.put(v); });
   put_vector(w, m.edges);
   w.put(static_cast<std::uint64_t>(m.spectrum.size()));
   for (const auto& row : m.spectrum) put_vector(w, row);
@@ -117,10 +152,7 @@ void get_more(MessageReader& r, TallySums& m, bool compact = false) {
     for (auto* a : {&m.fp, &m.fp_sq, &m.fpc, &m.fpc_sq}) r.get_into(*a);
     r.get_into(m.by);
   }
-  for (double* v : {&m.electronic, &m.electronic_sq, &m.damage, &m.damage_sq, &m.displaced, &m.displaced_sq, &m.atomic,
-                    &m.worst_balance, &m.stops, &m.behind, &m.u1, &m.u2, &m.u3, &m.u4, &m.rho1, &m.rho2, &m.rho4}) {
-    r.get_into(*v);
-  }
+  each_moment(m, [&](auto& v) { r.get_into(v); });
   get_vector(r, m.edges);
   const auto rows = r.get<std::uint64_t>();
   if (rows > MAXCOMP + 1) throw std::runtime_error("the sums name a bad count of components");
@@ -133,32 +165,12 @@ void get_more(MessageReader& r, TallySums& m, bool compact = false) {
 }  // namespace
 
 void pack_sums(const RESULTS& res, MessageWriter& w) {
-  w.put(static_cast<const TALLIES&>(res));
-  w.put(res.EBIN);
-  w.put(res.NEBIN);
-  w.put(res.DZ);
-  w.put(res.ZBIN);
-  w.put(res.DTHIN);
-  w.put(res.SQTHIN);
-  w.put(res.VLINT);
-  w.put(res.SQLFP);
-  w.put(res.SQNFP);
-  w.put(res.NINTERR);
+  each_energy_member(res, [&](const auto& v) { w.put(v); });
   put_more(w, res.more);
 }
 
 void unpack_sums(MessageReader& r, RESULTS& res) {
-  r.get_into(static_cast<TALLIES&>(res));
-  r.get_into(res.EBIN);
-  r.get_into(res.NEBIN);
-  r.get_into(res.DZ);
-  r.get_into(res.ZBIN);
-  r.get_into(res.DTHIN);
-  r.get_into(res.SQTHIN);
-  r.get_into(res.VLINT);
-  r.get_into(res.SQLFP);
-  r.get_into(res.SQNFP);
-  r.get_into(res.NINTERR);
+  each_energy_member(res, [&](auto& v) { r.get_into(v); });
   get_more(r, res.more);
 }
 
@@ -177,9 +189,7 @@ struct BlockPacking {
       w.put(s.PRLFP[j]);
       w.put(s.PRDC[j]);
     }
-    for (double v : {s.NDTHIN, s.SQTHIN, s.TMEANSUM, s.TPLAYSUM, s.PATHSUM, s.SQLFP[NBIN], s.SQNFP[NBIN]}) w.put(v);
-    w.put(s.NTPKA);
-    w.put(s.NTCUT);
+    each_block_total(s, [&](const auto& v) { w.put(v); });
     put_more(w, s.more, true);
   }
   static void get(MessageReader& r, BlockSums& b) {
@@ -201,11 +211,7 @@ struct BlockPacking {
       r.get_into(s.PRLFP[j]);
       r.get_into(s.PRDC[j]);
     }
-    for (double* v : {&s.NDTHIN, &s.SQTHIN, &s.TMEANSUM, &s.TPLAYSUM, &s.PATHSUM, &s.SQLFP[NBIN], &s.SQNFP[NBIN]}) {
-      r.get_into(*v);
-    }
-    r.get_into(s.NTPKA);
-    r.get_into(s.NTCUT);
+    each_block_total(s, [&](auto& v) { r.get_into(v); });
     const bool on = s.more.on;
     const std::size_t edges = s.more.edges.size();
     const int ncomp = s.more.NCOMP;
