@@ -268,13 +268,6 @@ void HistoryProducer::start() {
   for (int w = 0; w < threads_; ++w) pool_.emplace_back([this, w] { work(w); });
 }
 
-FinishedHistory* HistoryProducer::wait(int pos, std::chrono::microseconds timeout) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  Slot& s = slot(pos);
-  if (!done_.wait_for(lock, timeout, [&] { return s.done; })) return nullptr;
-  return &s.h;
-}
-
 FinishedBlock* HistoryProducer::wait_block(int pos, std::chrono::microseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
   Slot& s = slot(pos);

@@ -140,12 +140,11 @@ int threads_for(unsigned wanted, int count);
 //  - one by one, by a sink, with run(): whichever thread finds the next one
 //    done passes it and every done one after it to the sink, one thread at a
 //    time; or
-//  - one by one, by a consumer thread of the caller's, after start(): wait()
-//    for the history at each position, then release() its slot; or
 //  - in blocks (engine/block_sums.h) of an energy of `total` histories:
 //    each thread adds up the histories of its block, and the blocks are
-//    taken as the histories are, by a sink with run_blocks(), or by a
-//    consumer with start(), wait_block() and release().
+//    taken in order by a sink with run_blocks(), or by a consumer thread of
+//    the caller's with start(), then wait_block() for the block at each
+//    position and release() of its slot.
 // A failed history ends the sequence: nothing after it is started.
 class HistoryProducer {
  public:
@@ -176,10 +175,9 @@ class HistoryProducer {
 
   // Starts the threads, every one a worker; the caller takes the histories.
   void start();
-  // The history at position pos once it has ended; nullptr when it has not
-  // within `timeout`. Positions are taken in order, each after the last was
-  // released. In blocks, wait_block() gives the block at position pos.
-  FinishedHistory* wait(int pos, std::chrono::microseconds timeout);
+  // In blocks, the block at position pos once it has ended; nullptr when it
+  // has not within `timeout`. Positions are taken in order, each after the
+  // last was released.
   FinishedBlock* wait_block(int pos, std::chrono::microseconds timeout);
   void release(int pos);
 
