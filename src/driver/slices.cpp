@@ -515,8 +515,7 @@ class PartsRunner final : public HistoryRunner {
           throw std::runtime_error("the sums of entry " + std::to_string(request.IE) +
                                    " of a part are not laid out as sums are");
         }
-        merger.merged_elsewhere(1, e->summed_last, std::string(file.read(e->records_at, e->records_size)),
-                                e->notes);
+        merger.merged_elsewhere(1, e->summed_last, file.read(e->records_at, e->records_size), e->notes);
       }
       for (const PartEntry::Piece& p : e->pieces) {
         if (!going) break;

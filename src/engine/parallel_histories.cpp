@@ -177,7 +177,7 @@ bool HistoryMerger::merge(FinishedBlock& b) {
   return true;
 }
 
-void HistoryMerger::merged_elsewhere(int first, int last, const std::string& records, const std::string& notes) {
+void HistoryMerger::merged_elsewhere(int first, int last, std::string_view records, std::string_view notes) {
   check_cancel(cancel_);
   out_.events.write(records);
   if (!notes.empty()) out_.console.records(notes);

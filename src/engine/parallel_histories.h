@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -95,7 +96,7 @@ class HistoryMerger {
   // records, each history's own and its "end of history" record, and their
   // notes, passed on; the progress line of its first history `first` and of
   // `last`.
-  void merged_elsewhere(int first, int last, const std::string& records, const std::string& notes);
+  void merged_elsewhere(int first, int last, std::string_view records, std::string_view notes);
   // After the last history: the stop, if one was met; else the block and
   // group still open added to the sums and the end of the progress line.
   void finish();
