@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -388,7 +387,7 @@ void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, const Workspac
     for (PairPlan& p : plans) {
       if (p.note.empty() && !p.picks.empty()) checked.push_back(&p);
     }
-    PassWorkers workers(std::max(threads, 1U));
+    PassWorkers workers(threads);
     workers.for_each(checked.size(), [&](std::size_t j) {
       PairPlan& p = *checked[j];
       for (std::size_t k : p.picks) {
