@@ -26,7 +26,7 @@
 #include "common/table_names.h"
 #include "common/sp.h"
 #include "damage/damage_functions.h"
-#include "scattering/pass_workers.h"
+#include "common/pass_workers.h"
 
 namespace orba {
 

@@ -1,20 +1,19 @@
 #include "stopping/spar.h"
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <exception>
 #include <filesystem>
 #include <cmath>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/cancel.h"
 #include "common/cores.h"
 #include "common/fatal.h"
 #include "common/fortran_format.h"
+#include "common/pass_workers.h"
 #include "common/physics_constants.h"
 #include "common/report_file.h"
 #include "common/sp.h"
@@ -261,21 +260,6 @@ struct SparPiece {
   std::exception_ptr failure;
 };
 
-// Runs work(i) for i = 0..n-1 on up to `threads` threads (0: every usable
-// core); each i on one thread.
-template <class Work>
-void for_each_piece(std::size_t n, unsigned threads, const Work& work) {
-  const unsigned wanted = threads == 0 ? usable_cores() : threads;
-  const std::size_t count = std::min<std::size_t>(std::max(1U, wanted), n);
-  std::atomic<std::size_t> next{0};
-  const auto run = [&] {
-    for (std::size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) work(i);
-  };
-  std::vector<std::jthread> pool;
-  for (std::size_t t = 1; t < count; ++t) pool.emplace_back(run);
-  run();
-}
-
 }  // namespace
 
 void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, const Workspace& ws, Console& console,
@@ -309,6 +293,7 @@ void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, const Works
   // branches the point before leaves, which each piece starts from), so
   // the values are those of one loop over the points.
   check_cancel(cancel);
+  PassWorkers workers(threads == 0 ? usable_cores() : threads);
   std::deque<SparPiece> pieces;   // the pieces stay where they are made
   for (int s = 1; s <= mat.NCOMP + 1; ++s) {
     for (int k0 = 1; k0 <= stop.NMAX; k0 += k_spar_piece) {
@@ -321,7 +306,7 @@ void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, const Works
   // Every piece runs, even after a stop in another: what the one loop wrote
   // before its stop (the files of the species before, the notes) is then
   // written as it would have been.
-  for_each_piece(pieces.size(), threads, [&](std::size_t i) {
+  workers.for_each(pieces.size(), [&](std::size_t i) {
     SparPiece& piece = pieces[i];
     try {
       const SparSpecies sp = spar_species(mat, piece.s);
@@ -357,7 +342,7 @@ void DEDXSPAR(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, const Works
       stop.RNG(s, k) = k == 1 ? 0.0 : stop.RNG(s, k - 1) + 0.5 * (EGRID(k) - EGRID(k - 1)) * (inv + inv_prev);
       inv_prev = inv;
     }
-    for_each_piece(at - first, threads, [&](std::size_t i) {
+    workers.for_each(at - first, [&](std::size_t i) {
       SparPiece& piece = pieces[first + i];
       for (int k = piece.k0; k <= piece.k1; ++k) {
         const double S = stop.STG(s, k), Sn = stop.SNG(s, k);

@@ -1,4 +1,4 @@
-#include "scattering/pass_workers.h"
+#include "common/pass_workers.h"
 
 #include <algorithm>
 

@@ -1,10 +1,11 @@
 #pragma once
-// Threads that share the node evaluations of quadrature passes: the
-// callers' threads and threads - 1 workers kept for the life of the object,
-// so that a pass costs a wake-up rather than a thread start. Each piece of
-// work writes only its own results, and the caller sums them afterwards in
-// the order a single thread would have added them, so the sums are the same
-// doubles for any number of threads.
+// Threads that share pieces of work (the node evaluations of quadrature
+// passes, the grid points of the SPAR stopping): the callers' threads and
+// threads - 1 workers kept for the life of the object, so that a pass costs
+// a wake-up rather than a thread start. Each piece of work writes only its
+// own results, and the caller takes them afterwards in the order a single
+// thread would have made them (a quadrature sums them so), so the results
+// are the same doubles for any number of threads.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
