@@ -17,7 +17,8 @@ cmake -S . -B build-mpi -DCMAKE_BUILD_TYPE=Release -DORBA_BUILD_TESTS=ON -DORBA_
 cmake --build build-mpi -j "$(nproc)" --target orba test_mpi
 ctest --test-dir build-mpi --output-on-failure -j "$(nproc)" -L mpi
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBA_BUILD_TESTS=ON -DORBA_SANITIZE=thread
-cmake --build build-tsan -j "$(nproc)" --target test_engine test_python test_scattering
+cmake --build build-tsan -j "$(nproc)" --target test_engine test_python test_common test_scattering
 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_engine
 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_python
-TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_scattering --gtest_filter='PassWorkers.*:Quadrature.*:VortaCheckOnThreads.*'
+TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_common --gtest_filter='PassWorkers.*'
+TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_scattering --gtest_filter='Quadrature.*:VortaCheckOnThreads.*'
