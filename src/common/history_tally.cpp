@@ -57,6 +57,7 @@ void FineProfiles::start(const FineBinning& b, double path_cm, double reach_cm) 
   point_cells_.reserve(k_initial_points);
   keys_.reserve(k_initial_points);
   cells_.reserve(k_initial_points);
+  first_ = 0;
   const auto reset = [](Lattice& l, double width, std::size_t cells, std::size_t reserve) {
     l.width = width;
     l.inverse = 0.0;
@@ -247,8 +248,8 @@ void FineProfiles::add(const std::vector<ProfilePoint>& points) {
   }
   // The ladder: the cells of the finest rung left, then each coarser rung's
   // by halving (the lattices nest, as their widths are powers of 2 from 0).
-  std::size_t first = 0;
-  while (first < lattices_.size() && !lattices_[first].alive) ++first;
+  while (first_ < lattices_.size() && !lattices_[first_].alive) ++first_;
+  const std::size_t first = first_;
   if (first == lattices_.size()) cannot_cover();
   const double inverse = lattices_[first].inverse;
   const std::size_t n = points.size();
@@ -337,6 +338,7 @@ void FineProfiles::zero() {
     }
   }
   top_ = lattices_.size();
+  first_ = 0;
 }
 
 const FineProfiles::Lattice& FineProfiles::rung(std::size_t i, Lattice& made) const {

@@ -180,6 +180,7 @@ class FineProfiles {
   std::vector<Lattice> lattices_;
   std::array<double, k_profile_kinds> below_{}, below_sq_{}, beyond_{}, beyond_sq_{};
   std::size_t top_ = 0;          // the ladder: the rungs above this one are not kept (see add)
+  std::size_t first_ = 0;        // the ladder: no rung below this one is alive
   double lo_ = 0.0, hi_ = 0.0;   // one bin: the points' span so far
   bool reached_ = false;
   // Scratch of one history, reused: the cell of each point, and the

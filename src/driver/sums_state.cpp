@@ -10,7 +10,7 @@ namespace orba {
 
 // Every member of the sums is packed by name: a member added to them must be
 // added here too, which these sizes remind of.
-static_assert(sizeof(TallySums) == 5232 && sizeof(FineProfiles) == 256 && sizeof(RESULTS) == 33984,
+static_assert(sizeof(TallySums) == 5240 && sizeof(FineProfiles) == 264 && sizeof(RESULTS) == 33984,
               "the sums of an energy changed: pack their new members in driver/sums_state.cpp (a checkpoint "
               "must hold every sum), then update these sizes");
 static_assert(std::is_trivially_copyable_v<TALLIES>);
@@ -69,6 +69,7 @@ struct SumsPacking {
     std::uint64_t top = 0;
     r.get_into(top);
     p.top_ = static_cast<std::size_t>(top);
+    p.first_ = 0;
     r.get_into(p.lo_);
     r.get_into(p.hi_);
     r.get_into(p.reached_);
