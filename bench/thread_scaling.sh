@@ -6,6 +6,12 @@
 # with 40,000. The tables are built by a first run that is not timed. Quote
 # the load (uptime, printed before and after) with the figures: the
 # speed-ups mean something only on an otherwise quiet machine.
+#
+# Beside each speed-up stands what the machine itself gives N runs that
+# share nothing: N copies of the -j 1 run started at once, each in a folder
+# of its own, N times the -j 1 time over the wall time until the last ends
+# (the least of RUNS), the -j 1 time that of one copy alone. No program can scale past it on that machine: shared
+# caches, memory and the clock of a busy processor slow every core.
 #   bench/thread_scaling.sh <orba> [RUNS] [THREADS...]
 set -euo pipefail
 orba=$(realpath "${1:?give the program}")
@@ -27,23 +33,50 @@ if subprocess.call(sys.argv[1:], stdin=subprocess.DEVNULL, stdout=subprocess.DEV
     sys.exit("the run failed")
 print(f"{time.monotonic() - t0:.4f}")' "$orba" "$@" input)
 }
+together() {  # the wall time of $1 copies of the -j 1 run of folder $2, started at once
+  local n=$1 dir=$2
+  for k in $(seq "$n"); do
+    rm -rf "$dir.$k"
+    cp -r "$dir" "$dir.$k"
+  done
+  /usr/bin/python3 -c '
+import subprocess, sys, time
+n, orba, base = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+t0 = time.monotonic()
+runs = [subprocess.Popen([orba, "-j", "1", "input"], cwd=f"{base}.{k}", stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL) for k in range(1, n + 1)]
+if any(r.wait() != 0 for r in runs):
+    sys.exit("a run failed")
+print(f"{time.monotonic() - t0:.4f}")' "$n" "$orba" "$dir"
+}
 
 echo "cores: $(nproc); load before: $(uptime | sed 's/.*load average/load average/')"
 for c in "${cases[@]}"; do
   dir="$work/run"
   prepare_case "$c" "$dir" "$orba" -j 2
-  declare -A best=()
+  declare -A best=() apart=()
+  solo=
   for _ in $(seq "$runs"); do
+    t=$(together 1 "$dir")
+    if [ -z "$solo" ] || (($(echo "$t < $solo" | bc -l))); then solo=$t; fi
     for n in "${threads[@]}"; do
       t=$(wall "$dir" -j "$n")
       if [ -z "${best[$n]-}" ] || (($(echo "$t < ${best[$n]}" | bc -l))); then best[$n]=$t; fi
+      [ "$n" -gt 1 ] || continue
+      t=$(together "$n" "$dir")
+      if [ -z "${apart[$n]-}" ] || (($(echo "$t < ${apart[$n]}" | bc -l))); then apart[$n]=$t; fi
     done
   done
   printf '%s\n' "$name"
+  one=${best[${threads[0]}]}
   for n in "${threads[@]}"; do
-    printf '  -j %-3s %8.3f s   speed-up %6.2f   per thread %5.2f\n' "$n" "${best[$n]}" \
-      "$(echo "${best[${threads[0]}]} / ${best[$n]}" | bc -l)" "$(echo "${best[${threads[0]}]} / ${best[$n]} / $n" | bc -l)"
+    line=$(printf '  -j %-3s %8.3f s   speed-up %6.2f   per thread %5.2f' "$n" "${best[$n]}" \
+      "$(echo "$one / ${best[$n]}" | bc -l)" "$(echo "$one / ${best[$n]} / $n" | bc -l)")
+    if [ "$n" -gt 1 ]; then
+      line+=$(printf '   %3s runs of -j 1 at once: %6.2f' "$n" "$(echo "$n * $solo / ${apart[$n]}" | bc -l)")
+    fi
+    printf '%s\n' "$line"
   done
-  unset best
+  unset best apart
 done
 echo "load after: $(uptime | sed 's/.*load average/load average/')"
