@@ -56,6 +56,15 @@ GridSwitchPoints::GridSwitchPoints() {
   }
 }
 
+const double* egrid_values() {
+  static const std::array<double, NMAX + 2> values = [] {
+    std::array<double, NMAX + 2> v{};
+    for (int k = 1; k <= NMAX + 1; ++k) v[static_cast<std::size_t>(k)] = egrid_power(k);
+    return v;
+  }();
+  return values.data();
+}
+
 const GridSwitchPoints& grid_switch_points() {
   static const GridSwitchPoints points;
   return points;

@@ -13,7 +13,11 @@
 
 namespace orba {
 
-inline double EGRID(int k) { return std::pow(10.0, (k - 1) / 1000.0 - 6.0); }
+inline double egrid_power(int k) { return std::pow(10.0, (k - 1) / 1000.0 - 6.0); }
+// egrid_power(k) for k = 1..NMAX + 1, each computed once, at the first call:
+// the tables ask for the grid energies again and again.
+const double* egrid_values();
+inline double EGRID(int k) { return k >= 1 && k <= NMAX + 1 ? egrid_values()[k] : egrid_power(k); }
 
 // Grid index of an energy (MeV): EGRID(JE) <= E < EGRID(JE + 1). An energy
 // of 0 gives an index far below 1, which the callers refuse.
