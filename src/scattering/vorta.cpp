@@ -92,15 +92,20 @@ CrossSectionRow row_with(const F& f, const PairConstants& pc, double E, PassWork
   const double n0pia2 = pc.n0 * pc.pia2;
 
   // 3: nuclear stopping, all transfers up to Tmax.
-  if (eps > 0.0) row[2] = n0pia2 * K * gauss_legendre(f, 0.0, eps, workers).value;
+  const auto stopping = [&] {
+    if (eps > 0.0) row[2] = n0pia2 * K * gauss_legendre(f, 0.0, eps, workers).value;
+  };
   // 4: the part of the nuclear stopping in transfers below Ed.
-  if (xd > 0.0) row[3] = n0pia2 * K * gauss_legendre(f, 0.0, std::min(xd, eps), workers).value;
+  const auto below_ed = [&] {
+    if (xd > 0.0) row[3] = n0pia2 * K * gauss_legendre(f, 0.0, std::min(xd, eps), workers).value;
+  };
   // 2, 5 and 6 over the displacing collisions, x from x_d to eps: the
   // displacements per unit path (each recoil counted nu(T) times), the energy
   // passed on in them and their cross-section in barn. The three share the
   // nodes, so one sweep of f serves them all; f and T are the doubles each
   // integrand would compute alone.
-  if (eps > xd) {
+  const auto displacing = [&] {
+    if (!(eps > xd)) return;
     const auto g = [&](double x, const OpenIntegrals<3>& open) {
       const double v = f(x);
       const double T = K * (x * x);
@@ -110,6 +115,15 @@ CrossSectionRow row_with(const F& f, const PairConstants& pc, double E, PassWork
     row[1] = n0pia2 * K * q[0].value;
     row[4] = n0pia2 * K * q[1].value;
     row[5] = 1e24 * pc.pia2 * K * q[2].value;
+  };
+  // The three sweeps are apart: on the workers they run at once, each
+  // filling its own columns.
+  if (workers != nullptr && workers->threads() > 1) {
+    workers->for_each(3, [&](std::size_t i) { i == 0 ? stopping() : i == 1 ? below_ed() : displacing(); });
+  } else {
+    stopping();
+    below_ed();
+    displacing();
   }
   return row;
 }
@@ -377,29 +391,36 @@ void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, const Workspac
 
   // 2. Rows of the existing files against the rows of this run, as printed.
   // The rows to compare are few and of very unequal cost (the row at Tlim
-  // takes almost all of a pair's): the pairs at once, each pair's rows one
-  // after another, the long passes of their integrals shared by all the
-  // threads, so that a thread whose pair is done helps the others. A row
-  // does not depend on the threads that computed it. A cancel leaves
-  // between two rows.
+  // takes almost all of a pair's): every row of every pair at once, the long
+  // passes of their integrals shared by all the threads, so that a thread
+  // whose row is done helps the others. A row does not depend on the threads
+  // that computed it. Each pair names the first of its rows, in its order,
+  // that differs. A cancel leaves before the rows are compared.
   {
-    std::vector<PairPlan*> checked;
+    struct CheckedRow {
+      PairPlan* p;
+      std::size_t k;
+      CrossSectionRow row{};
+    };
+    std::vector<CheckedRow> rows;
     for (PairPlan& p : plans) {
-      if (p.note.empty() && !p.picks.empty()) checked.push_back(&p);
+      if (!p.note.empty()) continue;
+      for (std::size_t k : p.picks) rows.push_back({&p, k});
     }
     PassWorkers workers(threads);
-    workers.for_each(checked.size(), [&](std::size_t j) {
-      PairPlan& p = *checked[j];
-      for (std::size_t k : p.picks) {
-        check_cancel(cancel);
-        const CrossSectionRow row = cross_section_row(opt, p.pc, E[k], &workers);
-        const std::size_t r = k_header_records + k;
-        if (r >= p.records.size() || p.records[r] != without_line_feed(cross_section_record(row))) {
-          p.note = fmt_differs({p.name, row[0]});
-          break;  // found different: the rows after it need no check
-        }
-      }
+    workers.for_each(rows.size(), [&](std::size_t j) {
+      check_cancel(cancel);
+      rows[j].row = cross_section_row(opt, rows[j].p->pc, E[rows[j].k], &workers);
     });
+    check_cancel(cancel);
+    for (const CheckedRow& c : rows) {
+      PairPlan& p = *c.p;
+      if (!p.note.empty()) continue;  // found different: its later rows need no look
+      const std::size_t r = k_header_records + c.k;
+      if (r >= p.records.size() || p.records[r] != without_line_feed(cross_section_record(c.row))) {
+        p.note = fmt_differs({p.name, c.row[0]});
+      }
+    }
     for (PairPlan& p : plans) {
       if (p.picks.empty()) continue;
       if (p.note.empty()) {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,13 +122,16 @@ std::array<Quadrature, N> gauss_legendre_n(const G& g, double lower, double uppe
   OpenIntegrals<N> open;
   open.fill(true);
   std::size_t left_open = N;
-  std::vector<std::array<double, N>> values;  // the node values of a pass on the workers
+  // The node values of a pass on the workers: room for the longest pass,
+  // taken at the first such pass and left uninitialised (every slot of a
+  // pass is written before it is read; pages never written are never made).
+  std::unique_ptr<std::array<double, N>[]> values;
   int D = 1;
   for (int pass = 1; pass <= k_gl_max_passes && left_open > 0; ++pass, D *= 2) {
     const double width = (upper - lower) / D;
     std::array<double, N> sum{};
     if (workers != nullptr && workers->threads() > 1 && D >= k_gl_parallel_from) {
-      values.resize(static_cast<std::size_t>(8 * D));
+      if (!values) values.reset(new std::array<double, N>[std::size_t{8} << (k_gl_max_passes - 1)]);
       const int size = gl_piece_size(D, workers->threads());
       workers->for_each(static_cast<std::size_t>(D / size), [&](std::size_t piece) {
         const int j0 = static_cast<int>(piece) * size;

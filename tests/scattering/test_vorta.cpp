@@ -855,6 +855,40 @@ TEST_F(VortaCheckOnThreads, FindsAChangedTopRowOnAnyNumberOfThreads) {
   }
 }
 
+TEST_F(VortaCheckOnThreads, NamesTheFirstRowThatDiffersWhateverTheThreadsFinishFirst) {
+  // The rows compared are computed at once: the note still names the first
+  // of them, in the file's order, that differs.
+  const auto changed_at = [&](std::string text, std::size_t row_start, std::size_t digit_at) {
+    char& digit = text[row_start + digit_at];
+    EXPECT_TRUE(digit >= '0' && digit <= '9') << text.substr(row_start, 72);
+    digit = digit == '9' ? '8' : static_cast<char>(digit + 1);
+    return text;
+  };
+  std::size_t first_row = 0;
+  for (int line = 0; line < 8; ++line) first_row = table.find('\n', first_row) + 1;
+  const std::size_t last_row = table.rfind('\n', table.size() - 2) + 1;
+  // The last digit of column 3 in the first row and of column 2 in the last.
+  const std::string first_changed = changed_at(table, first_row, 24 + 7);
+  const std::string both_changed = changed_at(first_changed, last_row, 12 + 7);
+  const std::string first_energy = " 1.00000E-06 MeV";
+  const std::string last_energy = " 1.00000E+00 MeV";
+  const struct {
+    const std::string* text;
+    const std::string* energy;
+  } cases[] = {{&first_changed, &first_energy}, {&both_changed, &first_energy}};
+  for (const auto& c : cases) {
+    for (unsigned t : {1u, 3u, 8u}) {
+      dir.write(name, *c.text);
+      std::filesystem::remove(dir / (name + ".sum"));
+      const VortaRun r = run_vorta(dir, opt, mat, t);
+      EXPECT_EQ(r.inform.find("  File 2655_2655.10 differs from this run at E =" + *c.energy), 0u)
+          << t << " threads: " << r.inform;
+      EXPECT_EQ(r.inform.find(last_energy), std::string::npos) << t << " threads: " << r.inform;
+      EXPECT_EQ(dir.read(name), table) << t << " threads";
+    }
+  }
+}
+
 TEST_F(VortaCheckOnThreads, ACancelLeavesTheFilesAsTheyWere) {
   CancelToken cancel;
   cancel.cancel();
