@@ -9,9 +9,10 @@
 #
 # Beside each speed-up stands what the machine itself gives N runs that
 # share nothing: N copies of the -j 1 run started at once, each in a folder
-# of its own, N times the -j 1 time over the wall time until the last ends
-# (the least of RUNS), the -j 1 time that of one copy alone. No program can scale past it on that machine: shared
-# caches, memory and the clock of a busy processor slow every core.
+# of its own; N times the time of one copy alone over the wall time until
+# the last of the N ends (each the least of RUNS). No program scales past it
+# on that machine: shared caches, memory and the clock of a busy processor
+# slow every core.
 #   bench/thread_scaling.sh <orba> [RUNS] [THREADS...]
 set -euo pipefail
 orba=$(realpath "${1:?give the program}")
