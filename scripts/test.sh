@@ -5,8 +5,8 @@
 # mpi there; last the tests of the engine (two runs at once in one process,
 # a top-up on threads, a cancel), of the Python module's run on a thread of
 # its own and of the threads that share the quadrature passes (calls at
-# once and inside pieces, the table checks) under ThreadSanitizer in
-# build-tsan.
+# once and inside pieces, the table checks) and the gridding of the pair
+# tables under ThreadSanitizer in build-tsan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh --tests
@@ -21,4 +21,4 @@ cmake --build build-tsan -j "$(nproc)" --target test_engine test_python test_com
 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_engine
 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_python
 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_common --gtest_filter='PassWorkers.*'
-TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_scattering --gtest_filter='Quadrature.*:VortaCheckOnThreads.*'
+TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/test_scattering --gtest_filter='Quadrature.*:VortaCheckOnThreads.*:StopTables.AnyThreadCount*'

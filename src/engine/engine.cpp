@@ -50,7 +50,7 @@ void prepare(Setup& setup, RunSinks& sinks, Console& console, const CancelToken*
   VORTA(opt, mat, setup.scat, ws, files.inform, console, mode.parallel ? mode.threads : 0, cancel);
   check_cancel(cancel);
   read_pair_files(mat, setup.scat, ws);
-  GRID_TABLES(opt, mat, setup.stop, setup.scat, console);
+  GRID_TABLES(opt, mat, setup.stop, setup.scat, console, mode.parallel ? mode.threads : 0);
   DEDXSPAR(opt, mat, setup.stop, ws, console, cancel, mode.parallel ? mode.threads : 0);
   setup.steps = step_points(opt, mat, setup.stop, setup.scat);
 }

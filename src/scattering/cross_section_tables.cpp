@@ -1,13 +1,20 @@
 #include "scattering/cross_section_tables.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <exception>
+#include <sstream>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/console.h"
+#include "common/cores.h"
 #include "common/fatal.h"
 #include "common/fortran_format.h"
 #include "common/free_form.h"
 #include "common/line_utils.h"
+#include "common/pass_workers.h"
 #include "common/sp.h"
 #include "common/text_file.h"
 #include "common/workspace.h"
@@ -103,7 +110,8 @@ void read_pair_files(const MATERIAL& mat, SCATTAB& scat, const Workspace& ws) {
   }
 }
 
-void GRID_TABLES(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, Console& console) {
+void GRID_TABLES(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, Console& console,
+                 unsigned threads) {
   grid_stopping_tables(opt, mat, stop, console);
 
   const int species = mat.NCOMP + 1;
@@ -113,20 +121,49 @@ void GRID_TABLES(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB&
   scat.XG5.resize(species, mat.NCOMP, NMAX, "XG5");
   scat.XG6.resize(species, mat.NCOMP, NMAX, "XG6");
   const double barn = sp(1e-24F);
+
+  // Each column of each pair onto the grid: the columns are apart, so they
+  // go to the threads at once, each writing its own row of its table. What
+  // the interpolation shows on the console (a grid energy outside a table)
+  // is kept per column and shown in the order of one loop over them, and a
+  // stop is the first that such a loop would meet.
+  struct Column {
+    int s, i;
+    const PairTable<double>* from;
+    PairTable<double>* to;
+    double factor;
+    std::string shown;
+    std::exception_ptr stop;
+  };
+  std::vector<Column> columns;
   for (int s = 1; s <= species; ++s) {
     for (int i = 1; i <= mat.NCOMP; ++i) {
-      const int N = scat.NXS(s, i);
-      const std::vector<double> X = pair_column(scat.XE, s, i, N);
-      auto column = [&](const PairTable<double>& from, PairTable<double>& to, double factor) {
-        const std::vector<double> Y = pair_column(from, s, i, N);
-        return to_grid(X.data(), Y.data(), N, console, [&](int k, double v) { to(s, i, k) = factor * v; });
-      };
-      column(scat.XQ2, scat.XG2, 1.0);
-      column(scat.XQ3, scat.XG3, 1.0);
-      column(scat.XQ4, scat.XG4, 1.0);
-      column(scat.XQ5, scat.XG5, 1.0);
-      column(scat.XQ6, scat.XG6, barn);
+      for (auto [from, to, factor] : {std::tuple{&scat.XQ2, &scat.XG2, 1.0}, {&scat.XQ3, &scat.XG3, 1.0},
+                                      {&scat.XQ4, &scat.XG4, 1.0}, {&scat.XQ5, &scat.XG5, 1.0},
+                                      {&scat.XQ6, &scat.XG6, barn}}) {
+        columns.push_back({s, i, from, to, factor, {}, {}});
+      }
     }
+  }
+  PassWorkers workers(static_cast<unsigned>(std::min<std::size_t>(threads == 0 ? usable_cores() : threads, columns.size())));
+  workers.for_each(columns.size(), [&](std::size_t j) {
+    Column& c = columns[j];
+    std::ostringstream shown;
+    std::istringstream no_input;
+    Console own(shown, no_input);
+    try {
+      const int N = scat.NXS(c.s, c.i);
+      const std::vector<double> X = pair_column(scat.XE, c.s, c.i, N);
+      const std::vector<double> Y = pair_column(*c.from, c.s, c.i, N);
+      to_grid(X.data(), Y.data(), N, own, [&](int k, double v) { (*c.to)(c.s, c.i, k) = c.factor * v; });
+    } catch (...) {
+      c.stop = std::current_exception();
+    }
+    c.shown = shown.str();
+  });
+  for (const Column& c : columns) {
+    if (!c.shown.empty()) console.records(c.shown);
+    if (c.stop) std::rethrow_exception(c.stop);
   }
 }
 

@@ -21,7 +21,10 @@ void STOPTAB_SETUP(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTA
                    RunFiles& files, Console& console);
 
 // Interpolates the tables onto EGRID(k), k = 1..NMAX: the stopping tables in
-// SRIM mode, the pair tables in both modes.
-void GRID_TABLES(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, Console& console);
+// SRIM mode, the pair tables in both modes, these on `threads` threads (0:
+// every core the process may use); the tables and the console are those of
+// one thread.
+void GRID_TABLES(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB& scat, Console& console,
+                 unsigned threads = 1);
 
 }  // namespace orba

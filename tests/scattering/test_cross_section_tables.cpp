@@ -115,6 +115,41 @@ TEST_F(StopTables, ShortFileHoldsOnlyTheZeroEntry) {
   EXPECT_EQ(run_->scat.NXS(1, 1), 1);
 }
 
+TEST_F(StopTables, AnyThreadCountPutsThePairTablesOnTheGridAsOneThreadDoes) {
+  // Two components, six pairs of tables that all differ (their rows lie at
+  // other energies), gridded on one thread and then on several: the same
+  // doubles in every column.
+  setup(2);
+  for (int s = 1; s <= 3; ++s) {
+    for (int i = 1; i <= 2; ++i) {
+      dir_.write("pair" + std::to_string(s) + std::to_string(i),
+                 pair_file(26, 55.85, 26, 55.85, 60, 700.0 * (s + 2 * i)));
+    }
+  }
+  read();
+  GRID_TABLES(run_->opt, run_->mat, run_->stop, run_->scat, console_, 1);
+  const SCATTAB one = run_->scat;
+  const std::string shown = out_.str();
+  for (unsigned threads : {2u, 5u, 16u}) {
+    SCATTAB& t = run_->scat;
+    for (PairTable<double>* g : {&t.XG2, &t.XG3, &t.XG4, &t.XG5, &t.XG6}) *g = PairTable<double>{};
+    GRID_TABLES(run_->opt, run_->mat, run_->stop, t, console_, threads);
+    int differ = 0;
+    for (int s = 1; s <= 3; ++s) {
+      for (int i = 1; i <= 2; ++i) {
+        for (int k = 1; k <= NMAX; ++k) {
+          differ += t.XG2(s, i, k) != one.XG2(s, i, k) || t.XG3(s, i, k) != one.XG3(s, i, k) ||
+                    t.XG4(s, i, k) != one.XG4(s, i, k) || t.XG5(s, i, k) != one.XG5(s, i, k) ||
+                    t.XG6(s, i, k) != one.XG6(s, i, k);
+        }
+      }
+    }
+    EXPECT_EQ(differ, 0) << threads << " threads";
+    EXPECT_GT(t.XG6(3, 2, 9000), 0.0) << threads << " threads";
+    EXPECT_EQ(out_.str(), shown) << threads << " threads";
+  }
+}
+
 TEST_F(StopTables, HeaderMassesWithinOnePass) {
   struct Case {
     double A1, A2;
