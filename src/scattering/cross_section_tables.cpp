@@ -145,7 +145,8 @@ void GRID_TABLES(const RUNOPT& opt, const MATERIAL& mat, STOPTAB& stop, SCATTAB&
       }
     }
   }
-  PassWorkers workers(static_cast<unsigned>(std::min<std::size_t>(threads == 0 ? usable_cores() : threads, columns.size())));
+  const std::size_t wanted = threads == 0 ? usable_cores() : threads;
+  PassWorkers workers(static_cast<unsigned>(std::min(wanted, columns.size())));
   workers.for_each(columns.size(), [&](std::size_t j) {
     Column& c = columns[j];
     std::ostringstream shown;
