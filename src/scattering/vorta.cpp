@@ -390,35 +390,38 @@ void VORTA(const RUNOPT& opt, const MATERIAL& mat, SCATTAB& scat, const Workspac
   }
 
   // 2. Rows of the existing files against the rows of this run, as printed.
-  // The rows to compare are few and of very unequal cost (the row at Tlim
-  // takes almost all of a pair's): every row of every pair at once, the long
+  // The rows to compare are few and of very unequal cost (the row at Tlim,
+  // each pair's last, takes almost all of a pair's). They go in rounds: the
+  // k-th row of every pair not yet found different, all at once, the long
   // passes of their integrals shared by all the threads, so that a thread
-  // whose row is done helps the others. A row does not depend on the threads
-  // that computed it. Each pair names the first of its rows, in its order,
-  // that differs. A cancel leaves before the rows are compared.
+  // whose row is done helps the others. A pair found different at a cheap
+  // row is not computed at Tlim, and each pair names the first of its rows,
+  // in its order, that differs. A row does not depend on the threads that
+  // computed it. A cancel leaves between two rounds, or within one.
   {
     struct CheckedRow {
       PairPlan* p;
       std::size_t k;
       CrossSectionRow row{};
     };
-    std::vector<CheckedRow> rows;
-    for (PairPlan& p : plans) {
-      if (!p.note.empty()) continue;
-      for (std::size_t k : p.picks) rows.push_back({&p, k});
-    }
     PassWorkers workers(threads);
-    workers.for_each(rows.size(), [&](std::size_t j) {
+    for (std::size_t round = 0;; ++round) {
+      std::vector<CheckedRow> rows;
+      for (PairPlan& p : plans) {
+        if (p.note.empty() && round < p.picks.size()) rows.push_back({&p, p.picks[round]});
+      }
+      if (rows.empty()) break;
+      workers.for_each(rows.size(), [&](std::size_t j) {
+        check_cancel(cancel);
+        rows[j].row = cross_section_row(opt, rows[j].p->pc, E[rows[j].k], &workers);
+      });
       check_cancel(cancel);
-      rows[j].row = cross_section_row(opt, rows[j].p->pc, E[rows[j].k], &workers);
-    });
-    check_cancel(cancel);
-    for (const CheckedRow& c : rows) {
-      PairPlan& p = *c.p;
-      if (!p.note.empty()) continue;  // found different: its later rows need no look
-      const std::size_t r = k_header_records + c.k;
-      if (r >= p.records.size() || p.records[r] != without_line_feed(cross_section_record(c.row))) {
-        p.note = fmt_differs({p.name, c.row[0]});
+      for (const CheckedRow& c : rows) {
+        PairPlan& p = *c.p;
+        const std::size_t r = k_header_records + c.k;
+        if (r >= p.records.size() || p.records[r] != without_line_feed(cross_section_record(c.row))) {
+          p.note = fmt_differs({p.name, c.row[0]});
+        }
       }
     }
     for (PairPlan& p : plans) {
