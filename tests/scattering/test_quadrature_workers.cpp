@@ -5,6 +5,7 @@
 #include "common/pass_workers.h"
 #include "input/read_inp.h"
 #include "scattering/vorta.h"
+#include "support/iron_target.h"
 
 namespace orba {
 namespace {
@@ -36,17 +37,7 @@ TEST(Quadrature, OnWorkersTheSameDoublesAsOnOneThread) {
 
 // The costliest row of the tables, iron in iron at Tlim, in both forms of f.
 TEST(Rows, OnWorkersTheSameDoublesAsOnOneThread) {
-  MATERIAL mat;
-  mat.Z1 = 26.0;
-  mat.A1 = 55.845;
-  mat.NCOMP = 1;
-  mat.Z[1] = 26.0;
-  mat.A[1] = 55.845;
-  mat.c[1] = 1.0;
-  mat.Ed[1] = 40.0 * 1e-6;
-  mat.Zeff = 26.0;
-  mat.Aeff = 55.845;
-  mat.n0 = 8.4912e22;
+  const MATERIAL mat = testing::iron(26.0, 55.845);
   PassWorkers workers(3);
   for (int idsdt : {10, 1}) {
     RUNOPT opt;

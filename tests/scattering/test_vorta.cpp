@@ -22,11 +22,13 @@
 #include "scattering/scattering_function.h"
 #include "support/fatal_stop.h"
 #include "support/file_size_limit.h"
+#include "support/iron_target.h"
 #include "support/temp_folder.h"
 
 namespace orba {
 namespace {
 
+using testing::iron;
 using testing::TempFolder;
 
 // ---------------------------------------------------------------------------
@@ -38,21 +40,6 @@ RUNOPT options(int idsdt, double Tlim = 5200.0) {
   FT_PARAMS(opt);
   opt.Tlim = Tlim;
   return opt;
-}
-
-MATERIAL iron(double Z1, double A1, double Ed_eV = 40.0) {
-  MATERIAL mat;
-  mat.Z1 = Z1;
-  mat.A1 = A1;
-  mat.NCOMP = 1;
-  mat.Z[1] = 26.0;
-  mat.A[1] = 55.845;
-  mat.c[1] = 1.0;
-  mat.Ed[1] = Ed_eV * sp(1e-6F);
-  mat.Zeff = 26.0;
-  mat.Aeff = 55.845;
-  mat.n0 = 8.4912e22;
-  return mat;
 }
 
 MATERIAL silicon_carbide() {
