@@ -55,7 +55,6 @@ void FineProfiles::start(const FineBinning& b, double path_cm, double reach_cm) 
   beyond_sq_.fill(0.0);
   reached_ = false;
   point_cells_.reserve(k_initial_points);
-  keys_.reserve(k_initial_points);
   cells_.reserve(k_initial_points);
   first_ = 0;
   const auto reset = [](Lattice& l, double width, std::size_t cells, std::size_t reserve) {
@@ -133,8 +132,10 @@ long long FineProfiles::cell_of(double u, const Lattice& l) const {
 }
 
 // The cells of the points (point_cells_) with their counts into cells_,
-// sorted: over the history's span of cells when that is short, else by
-// sorting the points' cells.
+// sorted, the cells that no point reached left out: over the history's span
+// of cells when that is short, else from the runs of consecutive points in
+// one cell (a displaced atom and the atoms it displaces lie close together),
+// sorted and merged.
 void FineProfiles::gather(const std::vector<ProfilePoint>& points) {
   const auto [lo_it, hi_it] = std::minmax_element(point_cells_.begin(), point_cells_.end());
   gather(points, *lo_it, *hi_it);
@@ -149,18 +150,32 @@ void FineProfiles::gather(const std::vector<ProfilePoint>& points, long long lo,
     for (std::size_t i = 0; i < n; ++i) {
       cells_[static_cast<std::size_t>(point_cells_[i] - lo)].n[static_cast<std::size_t>(points[i].kind)] += points[i].n;
     }
+    // Many points to a cell leave few cells empty; else the empty ones go,
+    // as every rung would add their zeros.
+    if (4 * cells_.size() > n) {
+      std::size_t out = 0;
+      for (const Cell& c : cells_) {
+        if ((c.n[0] | c.n[1] | c.n[2]) != 0) cells_[out++] = c;
+      }
+      cells_.resize(out);
+    }
     return;
   }
-  keys_.clear();
-  for (std::size_t i = 0; i < n; ++i) keys_.push_back(static_cast<long long>(i));
-  std::sort(keys_.begin(), keys_.end(), [&](long long a, long long b) {
-    return point_cells_[static_cast<std::size_t>(a)] < point_cells_[static_cast<std::size_t>(b)];
-  });
-  for (long long k : keys_) {
-    const std::size_t i = static_cast<std::size_t>(k);
-    if (cells_.empty() || cells_.back().cell != point_cells_[i]) cells_.push_back({point_cells_[i], {}});
+  for (std::size_t i = 0; i < n; ++i) {
+    const long long c = point_cells_[i];
+    if (cells_.empty() || cells_.back().cell != c) cells_.push_back({c, {}});
     cells_.back().n[static_cast<std::size_t>(points[i].kind)] += points[i].n;
   }
+  std::sort(cells_.begin(), cells_.end(), [](const Cell& a, const Cell& b) { return a.cell < b.cell; });
+  std::size_t out = 0;
+  for (std::size_t j = 0; j < cells_.size(); ++j) {
+    if (out > 0 && cells_[out - 1].cell == cells_[j].cell) {
+      for (std::size_t k = 0; k < k_profile_kinds; ++k) cells_[out - 1].n[k] += cells_[j].n[k];
+    } else {
+      cells_[out++] = cells_[j];
+    }
+  }
+  cells_.resize(out);
 }
 
 bool FineProfiles::add_cells(Lattice& l, long long cap) {

@@ -161,8 +161,8 @@ class FineProfiles {
   // grow to `cap` cells; false when it would grow beyond (the ladder drops
   // such a rung).
   bool add_cells(Lattice& l, long long cap);
-  // cells_ from the cells of the points (in point_cells_), sorted; lo and hi
-  // the least and the greatest of them.
+  // cells_ from the cells of the points (in point_cells_), sorted, each
+  // reached once; lo and hi the least and the greatest of them.
   void gather(const std::vector<ProfilePoint>& points);
   void gather(const std::vector<ProfilePoint>& points, long long lo, long long hi);
   long long cell_of(double u, const Lattice& l) const;
@@ -186,7 +186,6 @@ class FineProfiles {
   // Scratch of one history, reused: the cell of each point, and the
   // history's cells.
   std::vector<long long> point_cells_;
-  std::vector<long long> keys_;
   std::vector<ProfilePoint> inside_;   // with a depth: the points inside it
   std::vector<Cell> cells_;
 };

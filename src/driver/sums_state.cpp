@@ -10,7 +10,7 @@ namespace orba {
 
 // Every member of the sums is packed by name: a member added to them must be
 // added here too, which these sizes remind of.
-static_assert(sizeof(TallySums) == 5240 && sizeof(FineProfiles) == 264 && sizeof(RESULTS) == 33984,
+static_assert(sizeof(TallySums) == 5216 && sizeof(FineProfiles) == 240 && sizeof(RESULTS) == 33920,
               "the sums of an energy changed: pack their new members in driver/sums_state.cpp (a checkpoint "
               "must hold every sum), then update these sizes");
 static_assert(std::is_trivially_copyable_v<TALLIES>);
