@@ -356,6 +356,20 @@ void FineProfiles::zero() {
   first_ = 0;
 }
 
+void FineProfiles::zero_sums() {
+  if (mode_ != Mode::ladder) {
+    zero();
+    return;
+  }
+  // The rungs above top_ are not kept: they are made from rung top_ when
+  // needed, and its sums are zeroed here.
+  const std::size_t kept = top_ < lattices_.size() ? top_ + 1 : lattices_.size();
+  for (std::size_t i = 0; i < kept; ++i) {
+    Lattice& l = lattices_[i];
+    if (l.alive) std::fill(l.bins.begin(), l.bins.end(), Bin{});
+  }
+}
+
 const FineProfiles::Lattice& FineProfiles::rung(std::size_t i, Lattice& made) const {
   if (top_ >= lattices_.size() || i <= top_) return lattices_[i];
   // One cell, or the cells -1 and 0: the same sums in the cells halved.
@@ -510,6 +524,16 @@ int TallySums::spectrum_bin(double T) const {
 }
 
 void TallySums::zero() {
+  zero_values();
+  if (on) profiles.zero();
+}
+
+void TallySums::zero_sums() {
+  zero_values();
+  if (on) profiles.zero_sums();
+}
+
+void TallySums::zero_values() {
   fp.fill(0.0);
   fp_sq.fill(0.0);
   fpc.fill(0.0);
@@ -519,7 +543,6 @@ void TallySums::zero() {
   stops = behind = u1 = u2 = u3 = u4 = rho1 = rho2 = rho4 = 0.0;
   for (auto& row : spectrum) std::fill(row.begin(), row.end(), 0.0);
   std::fill(spectrum_tdam.begin(), spectrum_tdam.end(), 0.0);
-  if (on) profiles.zero();
 }
 
 void TallySums::add(const TallySums& o) {

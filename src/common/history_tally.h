@@ -128,6 +128,16 @@ class FineProfiles {
   void add(const FineProfiles& other);
   // No history: the binning as start() left it.
   void zero();
+  // No history, but on the ladder what earlier histories of the same energy
+  // taught it kept: the rungs they dropped stay dropped, and the cells they
+  // reached stay in each rung's window (with zero sums). Those histories'
+  // points are among the energy's, so each such rung is dropped from the
+  // energy's sums whatever else is added to them, and each window stays
+  // within the cells the energy's points reach: sums added up from here
+  // give the energy the same rungs, cells and sums as sums from zero(), and
+  // a block of histories does not find again, rung by rung, what the blocks
+  // before it found. Outside the ladder, zero().
+  void zero_sums();
 
   struct Binned {
     std::vector<double> edges;   // cm, bins + 1 of them
@@ -224,7 +234,14 @@ struct TallySums {
   void add(const TallySums& other);
   // No history, the bins kept.
   void zero();
+  // The same, with the fine profiles' FineProfiles::zero_sums: for the sums
+  // of a block of histories once more, within one energy.
+  void zero_sums();
   int spectrum_bin(double T) const;
+
+ private:
+  // Every sum but the fine profiles' to zero.
+  void zero_values();
 };
 
 }  // namespace orba

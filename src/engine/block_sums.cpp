@@ -77,7 +77,9 @@ void BlockSums::zero_rest() {
   t.NTPKA = t.NTCUT = 0;
   sums_.SQTHIN = 0.0;
   sums_.SQLFP[NBIN] = sums_.SQNFP[NBIN] = 0.0;
-  if (sums_.more.on) sums_.more.zero();
+  // Within the energy: the fine profiles keep what the histories before
+  // these taught them (see FineProfiles::zero_sums).
+  if (sums_.more.on) sums_.more.zero_sums();
   lo_ = NBIN + 1;
   hi_ = 0;
   dlo_ = NDEPTH + 1;

@@ -154,7 +154,8 @@ TEST(FineProfiles, GivenWidthAndGivenDepth) {
 // profiles as started and then added to the others, give every bin, square
 // and edge of the histories added one by one: in every binning, with blocks
 // of one history, of a few and of many, and with the narrow histories that
-// leave the ladder's coarse rungs unmade on either side.
+// leave the ladder's coarse rungs unmade on either side; and so do blocks
+// zeroed with what the histories before them taught the ladder kept.
 TEST(FineProfiles, BlocksAddedUpApartGiveTheSumsOfTheHistoriesOneByOne) {
   std::vector<History> all = histories(120, 3e-6, 2e-6, 21);
   for (const History& h : histories(30, 3e-6, 1e-9, 22)) all.insert(all.begin(), h);
@@ -167,25 +168,36 @@ TEST(FineProfiles, BlocksAddedUpApartGiveTheSumsOfTheHistoriesOneByOne) {
       one.start(fine, 5e-6, reach);
       const FineProfiles started = one;
       for (const History& h : all) one.add(h);
-      for (std::size_t block : {1U, 3U, 8U, 50U}) {
-        const std::string shown = std::to_string(fine.bins) + " bins, " + std::to_string(fine.bin_nm) + " nm, depth " +
-                                  std::to_string(fine.depth_nm) + " nm, blocks of " + std::to_string(block);
-        FineProfiles sums = started, part = started;
-        for (std::size_t i = 0; i < all.size(); i += block) {
-          part.zero();
-          for (std::size_t j = i; j < std::min(all.size(), i + block); ++j) part.add(all[j]);
-          sums.add(part);
+      // Each block from zero, from the block before it zeroed with what it
+      // learnt kept, or from the sums so far so zeroed.
+      enum class Zeroed { all, keeping, from_sums };
+      for (const Zeroed how : {Zeroed::all, Zeroed::keeping, Zeroed::from_sums}) {
+        for (std::size_t block : {1U, 3U, 8U, 50U}) {
+          const std::string shown = std::to_string(fine.bins) + " bins, " + std::to_string(fine.bin_nm) + " nm, depth " +
+                                    std::to_string(fine.depth_nm) + " nm, blocks of " + std::to_string(block) +
+                                    ", zeroed " + std::to_string(static_cast<int>(how));
+          FineProfiles sums = started, part = started;
+          for (std::size_t i = 0; i < all.size(); i += block) {
+            if (how == Zeroed::all) {
+              part.zero();
+            } else {
+              if (how == Zeroed::from_sums) part = sums;
+              part.zero_sums();
+            }
+            for (std::size_t j = i; j < std::min(all.size(), i + block); ++j) part.add(all[j]);
+            sums.add(part);
+          }
+          const FineProfiles::Binned a = one.binned(), b = sums.binned();
+          EXPECT_EQ(b.edges, a.edges) << shown;
+          EXPECT_EQ(b.sum, a.sum) << shown;
+          EXPECT_EQ(b.sq, a.sq) << shown;
+          EXPECT_EQ(b.below, a.below) << shown;
+          EXPECT_EQ(b.below_sq, a.below_sq) << shown;
+          EXPECT_EQ(b.beyond, a.beyond) << shown;
+          EXPECT_EQ(b.beyond_sq, a.beyond_sq) << shown;
+          // And against the counts binned by hand at those edges.
+          if (!a.edges.empty()) expect_same(b, by_hand(all, b.edges));
         }
-        const FineProfiles::Binned a = one.binned(), b = sums.binned();
-        EXPECT_EQ(b.edges, a.edges) << shown;
-        EXPECT_EQ(b.sum, a.sum) << shown;
-        EXPECT_EQ(b.sq, a.sq) << shown;
-        EXPECT_EQ(b.below, a.below) << shown;
-        EXPECT_EQ(b.below_sq, a.below_sq) << shown;
-        EXPECT_EQ(b.beyond, a.beyond) << shown;
-        EXPECT_EQ(b.beyond_sq, a.beyond_sq) << shown;
-        // And against the counts binned by hand at those edges.
-        if (!a.edges.empty()) expect_same(b, by_hand(all, b.edges));
       }
     }
   }
