@@ -123,8 +123,9 @@ class FineProfiles {
   // One history's points.
   void add(const std::vector<ProfilePoint>& points);
   // The sums of other histories, kept by a copy of these profiles made
-  // after start() and zeroed (every sum is one of whole counts or their
-  // squares, so the order of the additions changes no bit).
+  // after start() and zeroed, by zero() or, within the energy, zero_sums()
+  // (every sum is one of whole counts or their squares, so the order of the
+  // additions changes no bit).
   void add(const FineProfiles& other);
   // No history: the binning as start() left it.
   void zero();
@@ -230,7 +231,7 @@ struct TallySums {
   // A finished history.
   void add(const HistoryTally& h);
   // The sums of other histories, kept by a copy of these made after
-  // start() and zeroed.
+  // start() and zeroed (by zero() or, within the energy, zero_sums()).
   void add(const TallySums& other);
   // No history, the bins kept.
   void zero();
