@@ -118,7 +118,7 @@ void broadcast_run_point(RunPoint& from, int rank) {
   MPI_Request request;
   MPI_Ibcast(v, 2, MPI_INT32_T, 0, MPI_COMM_WORLD, &request);
   wait_for(request);
-  if (rank != 0) from = RunPoint{v[0], v[1]};
+  if (rank != 0) from = RunPoint{v[0], v[1], {}};
 }
 
 // Rank 0's side: the start-up to every rank, each energy's histories over
@@ -148,7 +148,11 @@ class RootGroup final : public HistoryRunner {
     const int IE = q.IE;
     const int NHH = setup.en.NHIST[IE];
     const int first = IE == from_.IE ? from_.first : 1;
-    if (q.first != first || !starts_block(first) || q.last != NHH || IE != next_entry_ || q.E0 != setup.en.T0[IE]) {
+    // A run resumed at the end of an energy (its last history merged, its
+    // report not yet written) takes it up after its last block, which may
+    // hold fewer histories than a block does.
+    const bool at_a_block = starts_block(first) || first == NHH + 1;
+    if (q.first != first || !at_a_block || q.last != NHH || IE != next_entry_ || q.E0 != setup.en.T0[IE]) {
       throw std::logic_error("the ranks of an MPI job run whole energies of the list, in its order");
     }
     ++next_entry_;

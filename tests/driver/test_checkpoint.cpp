@@ -20,16 +20,17 @@
 #include "driver/run_driver.h"
 #include "support/command_line_cases.h"
 #include "support/marked_file.h"
+#include "support/stopped_run.h"
 #include "support/temp_folder.h"
 
 namespace orba {
 namespace {
 
+using testing::checkpoint_of;
+using testing::expect_files_of;
+using testing::put_run;
+using testing::run_stopped_at;
 using testing::TempFolder;
-
-// Iron in iron, events on, three energies.
-const char* const k_input = "0 0.1 0.05 1\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.005 12\n0.01 40\n0.002 40\n";
-const char* const k_files[] = {"inform.txt", "output.001", "output.002", "output.003", "events", "results.json"};
 
 struct Outcome {
   int status = 0;
@@ -44,67 +45,13 @@ Outcome orba(const TempFolder& dir, std::vector<std::string> args) {
   return {status, out.str(), err.str()};
 }
 
-// The cross-section and SPAR tables of the source tree are put in place, so
-// none is built.
-void put_run(const TempFolder& dir, const char* input = k_input) {
-  dir.write("input", input);
-  for (const char* t : {"2655_2655.0", "26055.sto"}) {
-    std::filesystem::copy_file(std::filesystem::path(ORBA_SOURCE_DIR) / "examples/default/golden" / t, dir / t);
-  }
-}
-
-// A run of seed 5 in `dir` with a checkpoint after every block of histories
-// (eight, or the energy's last ones), stopped by a cancel (as by SIGTERM)
-// once history IH of entry IE is merged: the checkpoint stands after the
-// block of that history, or after a later block that the threads were
-// running at the cancel.
-void run_stopped_at(const TempFolder& dir, int IE, int IH, const TallyOptions& tallies = {}, double every_s = 1e-9) {
-  std::ostringstream out;
-  std::istringstream in;
-  Console console(out, in);
-  CancelToken token;
-  RunContext context;
-  context.ws = dir.ws();
-  context.tallies = tallies;
-  context.cancel = &token;
-  context.checkpoints = {true, every_s, false};
-  context.on_history = [&](int ie, int done, int) {
-    if (ie == IE && done == IH) token.cancel(SIGTERM);
-  };
-  RunMode mode;
-  mode.parallel = true;
-  mode.threads = 2;
-  mode.seed = 5;
-  ASSERT_EQ(run_program("input", mode, console, context), 143) << out.str();
-  ASSERT_TRUE(dir.exists(k_checkpoint_file)) << out.str();
-}
-
-CheckpointFile checkpoint_of(const TempFolder& dir) {
-  CheckpointFile c;
-  std::string why;
-  EXPECT_TRUE(unpack_checkpoint(dir.read(k_checkpoint_file), c, why)) << why;
-  return c;
-}
-
-// Every file of the run never stopped, and no other file left but the
-// input and the table (its checksum file aside).
-void expect_files_of(const TempFolder& dir, const TempFolder& whole, const std::string& shown) {
-  for (const char* f : k_files) {
-    EXPECT_TRUE(dir.read(f) == whole.read(f)) << shown << ": " << f << " differs from the run never stopped";
-  }
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-    const std::string n = e.path().filename().string();
-    EXPECT_FALSE(n.rfind("orba.checkpoint", 0) == 0 || n == "results.json.journal") << shown << ": " << n << " is left";
-  }
-}
-
 TEST(Checkpoint, ARunStoppedAndResumedWritesTheFilesOfOneRun) {
   TempFolder whole;
   put_run(whole);
   ASSERT_EQ(orba(whole, {"-j", "2", "--seed", "5", "--no-checkpoint", "input"}).status, 0);
   // In the middle of an entry, after the last history of an entry before its
-  // report, and in the last entry.
-  const int points[][2] = {{2, 8}, {2, 40}, {3, 16}};
+  // report (of a block of eight and of a shorter one), and in the last entry.
+  const int points[][2] = {{2, 8}, {2, 40}, {1, 12}, {3, 16}};
   for (const auto& p : points) {
     const std::string shown = "stopped at entry " + std::to_string(p[0]) + ", history " + std::to_string(p[1]);
     TempFolder dir;
@@ -113,7 +60,7 @@ TEST(Checkpoint, ARunStoppedAndResumedWritesTheFilesOfOneRun) {
     const CheckpointFile c = checkpoint_of(dir);
     EXPECT_EQ(c.IE, p[0]) << shown;
     EXPECT_GE(c.merged, p[1]) << shown;
-    EXPECT_TRUE(c.merged % 8 == 0 || c.merged == 40) << shown << ": " << c.merged;
+    EXPECT_TRUE(c.merged % 8 == 0 || c.merged == (p[0] == 1 ? 12 : 40)) << shown << ": " << c.merged;
     const Outcome o = orba(dir, {"-j", "3", "--seed", "5", "--resume", "input"});
     ASSERT_EQ(o.status, 0) << shown << "\n" << o.out << o.err;
     EXPECT_NE(o.out.find(" The run goes on from the checkpoint orba.checkpoint: entry " + std::to_string(p[0]) +
@@ -210,7 +157,7 @@ TEST(Checkpoint, ACheckpointThatIsNotOfThisRunIsRefusedWithResume) {
        " Checkpoint orba.checkpoint: it was written by a run with the seed 5, not 6 (give --seed 5)" + tail, true},
       {"other fine bins", none, {"-j", "2", "--seed", "5", "--bins", "10"},
        " Checkpoint orba.checkpoint: it was written by a run with --bins 100, not --bins 10" + tail, true},
-      {"the input changed", [](const TempFolder& d) { d.write("input", std::string(k_input) + "\n"); }, run,
+      {"the input changed", [](const TempFolder& d) { d.write("input", std::string(testing::k_stopped_run_input) + "\n"); }, run,
        " Checkpoint orba.checkpoint: it was written by a run of another input than \"input\" (or the input was "
        "changed since)" + tail,
        true},
@@ -266,7 +213,7 @@ TEST(Checkpoint, ACheckpointThatIsNotOfThisRunIsRefusedWithResume) {
     }
     c.change(dir);
     std::vector<std::string> before;
-    for (const char* f : k_files) before.push_back(dir.read(f));
+    for (const char* f : testing::k_stopped_run_files) before.push_back(dir.read(f));
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--resume", "input"});
     const Outcome o = orba(dir, args);
@@ -279,7 +226,7 @@ TEST(Checkpoint, ACheckpointThatIsNotOfThisRunIsRefusedWithResume) {
     }
     if (c.files_kept) {
       for (std::size_t k = 0; k < before.size(); ++k) {
-        EXPECT_TRUE(dir.read(k_files[k]) == before[k]) << c.name << ": " << k_files[k] << " was written";
+        EXPECT_TRUE(dir.read(testing::k_stopped_run_files[k]) == before[k]) << c.name << ": " << testing::k_stopped_run_files[k] << " was written";
       }
     }
     EXPECT_TRUE(dir.exists(k_checkpoint_file)) << c.name;
@@ -306,7 +253,7 @@ TEST(Checkpoint, ACheckpointThatIsNotOfThisRunIsRefusedWithResume) {
   EXPECT_EQ(o.out,
             " --resume: there is no checkpoint orba.checkpoint in the run folder to go on from (run without --resume "
             "to start from the beginning).\n");
-  for (const char* f : k_files) EXPECT_FALSE(empty.exists(f)) << f << " was written";
+  for (const char* f : testing::k_stopped_run_files) EXPECT_FALSE(empty.exists(f)) << f << " was written";
 }
 
 TEST(Checkpoint, WithoutResumeACheckpointLeftIsSaidAndRemovedAndTheRunStartsOver) {
