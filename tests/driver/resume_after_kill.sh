@@ -33,15 +33,11 @@ launch() {
   fi
 }
 
-# SIGKILL to the run $1 of folder $2: to rank 0 of an MPI job.
-kill_run() {
-  if [ -z "$mpirun" ]; then
-    kill -KILL "$1" 2>/dev/null
-    return
-  fi
+# The process of rank 0 of the MPI job in folder $1, once it has started.
+rank_0_of() {
   local q
-  for q in $(pgrep -f "$orba -C $(realpath "$2") "); do
-    tr '\0' '\n' < /proc/$q/environ 2>/dev/null | grep -qx "OMPI_COMM_WORLD_RANK=0" && kill -KILL "$q" 2>/dev/null
+  for q in $(pgrep -f "$orba -C $(realpath "$1") "); do
+    tr '\0' '\n' < /proc/$q/environ 2>/dev/null | grep -qx "OMPI_COMM_WORLD_RANK=0" && echo "$q"
   done
 }
 
@@ -52,8 +48,12 @@ run_and_kill() {
   local other=$1 dir=$2 before=$point
   shift 2
   launch "$dir" "$@" > "$dir.console" 2>&1 &
-  local pid=$!
+  local pid=$! victim=
+  # The process that SIGKILL is for: the run, or rank 0 of the MPI job, found
+  # before the checkpoint is met, so that the kill follows it at once.
+  [ -n "$mpirun" ] || victim=$pid
   for _ in $(seq 4000); do
+    [ -n "$victim" ] || victim=$(rank_0_of "$dir")
     point=$(point "$dir")
     if [ -n "$point" ] && [ "$point" != "$before" ]; then
       [ "$other" = entry ] && [ "${point% *}" = "${before% *}" ] || break
@@ -61,7 +61,8 @@ run_and_kill() {
     kill -0 $pid 2>/dev/null || break
     sleep 0.005
   done
-  kill_run $pid "$dir"
+  [ -n "$victim" ] || victim=$(rank_0_of "$dir")
+  [ -z "$victim" ] || kill -KILL $victim 2>/dev/null
   wait $pid 2>/dev/null
   local status=$?
   [ $status -eq 137 ] || failed "$dir: the run was to be killed at a checkpoint, it ended with status $status"
