@@ -6,14 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "common/cancel.h"
 #include "common/console.h"
 #include "common/run.h"
 #include "driver/command_line.h"
