@@ -148,11 +148,11 @@ class RootGroup final : public HistoryRunner {
     const int IE = q.IE;
     const int NHH = setup.en.NHIST[IE];
     const int first = IE == from_.IE ? from_.first : 1;
-    // A run resumed at the end of an energy (its last history merged, its
-    // report not yet written) takes it up after its last block, which may
-    // hold fewer histories than a block does.
-    const bool at_a_block = starts_block(first) || first == NHH + 1;
-    if (q.first != first || !at_a_block || q.last != NHH || IE != next_entry_ || q.E0 != setup.en.T0[IE]) {
+    // The request stands between two blocks, as a checkpoint does: at the
+    // energy's start, or where a run is resumed, which may be after its last
+    // block (that block shorter than the others).
+    if (q.first != first || !ends_block(first - 1, NHH) || q.last != NHH || IE != next_entry_ ||
+        q.E0 != setup.en.T0[IE]) {
       throw std::logic_error("the ranks of an MPI job run whole energies of the list, in its order");
     }
     ++next_entry_;

@@ -26,22 +26,11 @@ namespace {
 
 using testing::checkpoint_of;
 using testing::expect_files_of;
+using testing::orba;
+using testing::Outcome;
 using testing::put_run;
 using testing::run_stopped_at;
 using testing::TempFolder;
-
-struct Outcome {
-  int status = 0;
-  std::string out, err;
-};
-
-Outcome orba(const TempFolder& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), {"-C", dir.path().string()});
-  std::ostringstream out, err;
-  std::istringstream in;
-  const int status = orba_main(args, out, err, in);
-  return {status, out.str(), err.str()};
-}
 
 TEST(Checkpoint, ARunStoppedAndResumedWritesTheFilesOfOneRun) {
   TempFolder whole;

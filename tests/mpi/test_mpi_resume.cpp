@@ -7,12 +7,9 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "driver/checkpoint.h"
-#include "driver/command_line.h"
 #include "support/stopped_run.h"
 #include "support/temp_folder.h"
 
@@ -35,12 +32,8 @@ TEST(MpiResume, FromTheEndOfAnEnergyOrInsideOneWritesTheFilesOfOneRun) {
   TempFolder whole;
   testing::put_run(whole);
   {
-    std::ostringstream out, err;
-    std::istringstream in;
-    ASSERT_EQ(orba_main({"-C", whole.path().string(), "-j", "2", "--seed", "5", "--no-checkpoint", "input"}, out,
-                        err, in),
-              0)
-        << out.str() << err.str();
+    const testing::Outcome o = testing::orba(whole, {"-j", "2", "--seed", "5", "--no-checkpoint", "input"});
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
   }
   struct Point {
     int IE, IH, ranks;

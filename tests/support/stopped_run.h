@@ -1,7 +1,8 @@
 #pragma once
 // A parallel run of iron in iron stopped by a cancel once a given history is
-// merged, with a checkpoint after every block: the checkpoint it leaves, and
-// the files of a run never stopped to hold the resumed run's against.
+// merged, with a checkpoint after every block: the checkpoint it leaves, the
+// whole program run in its folder, and the files of a run never stopped to
+// hold the resumed run's against.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -14,6 +15,7 @@
 #include "common/console.h"
 #include "common/run.h"
 #include "driver/checkpoint.h"
+#include "driver/command_line.h"
 #include "driver/run_driver.h"
 #include "support/temp_folder.h"
 
@@ -25,6 +27,20 @@ inline const char* const k_stopped_run_input =
     "0 0.1 0.05 1\n26 55.845\n7.874 1\n26 55.845 1 40\n\n0.005 12\n0.01 40\n0.002 40\n";
 inline const char* const k_stopped_run_files[] = {"inform.txt", "output.001", "output.002",
                                                   "output.003", "events",     "results.json"};
+
+struct Outcome {
+  int status = 0;
+  std::string out, err;
+};
+
+// The whole program with `args`, in `dir` as its run folder.
+inline Outcome orba(const TempFolder& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), {"-C", dir.path().string()});
+  std::ostringstream out, err;
+  std::istringstream in;
+  const int status = orba_main(args, out, err, in);
+  return {status, out.str(), err.str()};
+}
 
 // The cross-section and SPAR tables of the source tree are put in place, so
 // none is built.
